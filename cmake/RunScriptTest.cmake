@@ -1,0 +1,17 @@
+# Runs one script through the program and compares its transcript with NAME.expected.
+string(REGEX REPLACE "\\.kfs$" ".expected" expected_file "${SCRIPT}")
+execute_process(COMMAND ${PROGRAM} --script ${SCRIPT}
+                OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "kelmfare --script ${SCRIPT} exited ${rc}\n${errors}\n${actual}")
+endif()
+if(NOT EXISTS ${expected_file})
+  file(WRITE ${expected_file}.actual "${actual}")
+  message(FATAL_ERROR "no expected transcript ${expected_file}; the actual one is in ${expected_file}.actual")
+endif()
+file(READ ${expected_file} expected)
+if(NOT actual STREQUAL expected)
+  file(WRITE ${expected_file}.actual "${actual}")
+  execute_process(COMMAND diff -u ${expected_file} ${expected_file}.actual OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "transcript differs from ${expected_file}:\n${d}")
+endif()

@@ -1,0 +1,25 @@
+// The main menu: three buttons, each showing its task window and hiding the menu.
+#pragma once
+#include "forms/form.h"
+
+namespace kf {
+
+class FrmMain : public Form {
+ public:
+  explicit FrmMain(Context& ctx);
+  void Form_Activate() override;
+  // The menu itself ends the program when closed before a task was chosen.
+  void Form_Unload() override { ctx_.desktop.EndProgram(); }
+
+  Button& cmdQuote;
+  Button& cmdModify;
+  Button& cmdExch;
+
+ private:
+  void Open(const std::string& window);
+};
+
+// Registers the four windows with the context's window manager.
+void RegisterForms(Context& ctx);
+
+}  // namespace kf

@@ -1,0 +1,28 @@
+#include "common/environment.h"
+
+#include <ctime>
+#include <filesystem>
+
+namespace kf {
+
+Environment Environment::System() {
+  Environment e;
+  e.now = [] {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  };
+  std::error_code ec;
+  e.workingDirectory = std::filesystem::current_path(ec).string();
+  e.logFolder = e.workingDirectory;
+  return e;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace kf

@@ -1,0 +1,58 @@
+// Message boxes, program end and window notifications: the one interface through which
+// the windows reach the desktop. The GUI answers with real dialogs; scripts answer from
+// their script.
+#pragma once
+#include <string>
+
+#include "common/errors.h"
+
+namespace kf {
+
+// Buttons a message box returns.
+enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+// Button-and-icon codes used by the windows.
+namespace mb {
+inline constexpr int kOk = 0;
+inline constexpr int kCritical = 16;
+inline constexpr int kOkCancelCritical = 17;
+inline constexpr int kRetryCancelCritical = 21;
+inline constexpr int kQuestion = 32;
+inline constexpr int kYesNoQuestion = 36;
+inline constexpr int kExclamation = 48;
+inline constexpr int kAbortRetryIgnoreExclamation = 50;
+inline constexpr int kInformation = 64;
+}  // namespace mb
+
+class Form;
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Shows a message box with the button-and-icon code; returns the button pressed.
+  virtual int MsgBox(const std::string& text, int code, const std::string& title) = 0;
+  // Ends the program at once: the desktop ends the process, or (scripts) the run unwinds
+  // with ProgramEnded, which no routine's error handler catches.
+  [[noreturn]] void EndProgram() {
+    OnEndProgram();
+    throw ProgramEnded{};
+  }
+  virtual void FormShown(Form& form) = 0;
+  virtual void FormHidden(Form& form) = 0;
+  // Opens a document (the help file) with the desktop's viewer; false when it could not.
+  virtual bool OpenDocument(const std::string& path) = 0;
+  // Screen height in twips.
+  virtual int ScreenHeightTwips() { return 768 * 15; }
+  // Called while a long host call waits, so the window stays painted.
+  virtual void Idle() {}
+
+ protected:
+  virtual void OnEndProgram() = 0;
+};
+
+// The buttons of a code, first (default) button first: "OK", "Cancel", ...
+const char* const* ButtonsOf(int code, int& count);
+const char* ButtonName(int result);
+int ButtonFromName(const std::string& name);  // 0 when unknown
+
+}  // namespace kf

@@ -1,0 +1,186 @@
+#include "grid/grid.h"
+
+#include "common/errors.h"
+#include "common/number.h"
+#include "common/text.h"
+
+namespace kf {
+
+void Sheet::SetMaxRows(int n) {
+  if (n < 0) n = 0;
+  maxRows_ = n;
+  cells_.resize(static_cast<size_t>(n) + 1);
+  for (auto& r : cells_) r.resize(static_cast<size_t>(maxCols_) + 1);
+  rowHeight_.resize(static_cast<size_t>(n) + 1, 0);
+  rowHidden_.resize(static_cast<size_t>(n) + 1, false);
+}
+
+void Sheet::SetMaxCols(int n) {
+  if (n < 0) n = 0;
+  maxCols_ = n;
+  if (cells_.empty()) cells_.resize(1);
+  for (auto& r : cells_) r.resize(static_cast<size_t>(n) + 1);
+  colWidth_.resize(static_cast<size_t>(n) + 1, 0);
+  colHidden_.resize(static_cast<size_t>(n) + 1, false);
+}
+
+void Sheet::ClearRows() {
+  std::vector<Cell> header = cells_.empty() ? std::vector<Cell>() : cells_[0];
+  double h0 = rowHeight_.empty() ? 0 : rowHeight_[0];
+  cells_.clear();
+  rowHeight_.clear();
+  rowHidden_.clear();
+  SetMaxRows(0);
+  header.resize(static_cast<size_t>(maxCols_) + 1);
+  cells_[0] = header;
+  rowHeight_[0] = h0;
+  std::vector<Span> keep;
+  for (const Span& s : spans_)
+    if (s.row == 0) keep.push_back(s);
+  spans_ = keep;
+}
+
+void Sheet::Reset(int cols) {
+  cells_.clear();
+  rowHeight_.clear();
+  rowHidden_.clear();
+  colWidth_.clear();
+  colHidden_.clear();
+  spans_.clear();
+  headerHidden_ = false;
+  maxRows_ = 0;
+  maxCols_ = 0;
+  SetMaxCols(cols);
+  SetMaxRows(0);
+}
+
+Cell& Sheet::At(int col, int row) {
+  if (!InRange(col, row)) {
+    scratch_ = Cell();
+    return scratch_;
+  }
+  return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+const Cell& Sheet::At(int col, int row) const {
+  static const Cell empty;
+  if (!InRange(col, row)) return empty;
+  return cells_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+void Sheet::SetText(int col, int row, const std::string& text) {
+  Cell& c = At(col, row);
+  if (c.type == CellType::Number) {
+    bool anyDigit = false;
+    for (char ch : text) anyDigit = anyDigit || IsDigit(ch);
+    c.text = anyDigit ? Val(text).ToFixed(c.decimals, true) : std::string();
+  } else {
+    c.text = text;
+  }
+}
+
+int Sheet::Value(int col, int row) const { return ValInt(At(col, row).text) != 0 ? 1 : 0; }
+void Sheet::SetValue(int col, int row, int v) { At(col, row).text = v ? "1" : "0"; }
+
+void Sheet::ForBlock(int col1, int row1, int col2, int row2, const std::function<void(Cell&)>& f) {
+  for (int r = std::max(0, row1); r <= std::min(row2, maxRows_); ++r)
+    for (int c = std::max(0, col1); c <= std::min(col2, maxCols_); ++c) f(At(c, r));
+}
+
+double Sheet::RowHeight(int row) const {
+  return row >= 0 && row <= maxRows_ ? rowHeight_[static_cast<size_t>(row)] : 0;
+}
+void Sheet::SetRowHeight(int row, double h) {
+  if (row >= 0 && row <= maxRows_) rowHeight_[static_cast<size_t>(row)] = h;
+}
+bool Sheet::RowHidden(int row) const { return row >= 0 && row <= maxRows_ && rowHidden_[static_cast<size_t>(row)]; }
+void Sheet::SetRowHidden(int row, bool h) {
+  if (row >= 0 && row <= maxRows_) rowHidden_[static_cast<size_t>(row)] = h;
+}
+double Sheet::ColWidth(int col) const { return col >= 0 && col <= maxCols_ ? colWidth_[static_cast<size_t>(col)] : 0; }
+void Sheet::SetColWidth(int col, double w) {
+  if (col >= 0 && col <= maxCols_) colWidth_[static_cast<size_t>(col)] = w;
+}
+bool Sheet::ColHidden(int col) const { return col >= 0 && col <= maxCols_ && colHidden_[static_cast<size_t>(col)]; }
+void Sheet::SetColHidden(int col, bool h) {
+  if (col >= 0 && col <= maxCols_) colHidden_[static_cast<size_t>(col)] = h;
+}
+
+void Sheet::AddSpan(int col, int row, int cols, int rows) {
+  for (auto it = spans_.begin(); it != spans_.end(); ++it)
+    if (it->col == col && it->row == row) {
+      spans_.erase(it);
+      break;
+    }
+  spans_.push_back(Span{col, row, cols, rows});
+}
+
+int Sheet::FindRow(int col, const std::string& text, int from) const {
+  for (int r = std::max(from, 0); r <= maxRows_; ++r)
+    if (Text(col, r) == text) return r;
+  return 0;
+}
+
+Grid::Grid() { sheets_.resize(1); }
+
+void Grid::SetSheetCount(int n) {
+  if (n < 1) n = 1;
+  sheets_.resize(static_cast<size_t>(n));
+  if (addressed_ > n) addressed_ = n;
+  if (active_ > n) active_ = n;
+}
+
+Sheet& Grid::sheet(int k) {
+  if (k < 1 || k > SheetCount()) throw RuntimeError(err::kSubscript, "Subscript out of range");
+  return sheets_[static_cast<size_t>(k - 1)];
+}
+const Sheet& Grid::sheet(int k) const {
+  if (k < 1 || k > SheetCount()) throw RuntimeError(err::kSubscript, "Subscript out of range");
+  return sheets_[static_cast<size_t>(k - 1)];
+}
+
+void Grid::SetAddressedSheet(int k) {
+  if (k >= 1 && k <= SheetCount()) addressed_ = k;
+}
+void Grid::SetActiveSheet(int k) {
+  if (k >= 1 && k <= SheetCount()) active_ = k;
+}
+
+void Grid::AgentEdit(int col, int row, const std::string& text) {
+  Sheet& s = sheet(active_);
+  addressed_ = active_;
+  std::string t = s.At(col, row).charCase == CharCase::Upper ? UCase(text) : text;
+  s.SetText(col, row, t);
+  if (onChange) onChange(col, row);
+}
+
+void Grid::AgentClickCheck(int col, int row, int value) {
+  addressed_ = active_;
+  sheet(active_).SetValue(col, row, value);
+  if (onButtonClicked) onButtonClicked(col, row);
+}
+
+void Grid::AgentPressButton(int col, int row) {
+  addressed_ = active_;
+  if (onButtonClicked) onButtonClicked(col, row);
+}
+
+void Grid::AgentShowSheet(int k) {
+  int old = active_;
+  SetActiveSheet(k);
+  if (onSheetChanged) onSheetChanged(old, active_);
+}
+
+int AddGridRow(Grid& grid) {
+  Sheet& s = grid.S();
+  s.SetMaxRows(s.MaxRows() + 1);
+  int row = s.MaxRows();
+  s.ForBlock(1, row, s.MaxCols(), row, [](Cell& c) {
+    c.charCase = CharCase::Upper;
+    c.fontName = "Courier New";
+    c.fontSize = 9;
+  });
+  return row;
+}
+
+}  // namespace kf

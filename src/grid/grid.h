@@ -1,0 +1,150 @@
+// The spreadsheet grid model: sheets of cells with text, type, colours, lock, notes, spans,
+// hidden rows and columns, and the events a window reacts to. Rows count from 1 with row 0
+// the column header row; columns count from 1.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kf {
+
+using Rgb = uint32_t;
+constexpr Rgb RGB(int r, int g, int b) { return (static_cast<Rgb>(r) << 16) | (static_cast<Rgb>(g) << 8) | static_cast<Rgb>(b); }
+inline constexpr Rgb kWhite = RGB(255, 255, 255);
+inline constexpr Rgb kBlack = RGB(0, 0, 0);
+inline constexpr Rgb kRed = RGB(255, 0, 0);
+inline constexpr Rgb kShade = RGB(244, 244, 244);   // read-only shading
+inline constexpr Rgb kLabel = RGB(192, 192, 192);   // label cells
+inline constexpr Rgb kChanged = RGB(255, 255, 128); // a changed cell
+
+enum class CellType { Edit, Number, Date, Button, CheckBox };
+enum class HAlign { Left, Center, Right };
+enum class CharCase { Normal, Upper };
+
+struct Cell {
+  CellType type = CellType::Edit;
+  // Edit, number and date cells: their text. Check box: its value "0" or "1" ("" when never
+  // set). Button: its caption.
+  std::string text;
+  std::string caption;  // a check box's caption
+  Rgb back = kWhite;
+  Rgb fore = kBlack;
+  bool locked = false;
+  std::string note;
+  HAlign align = HAlign::Left;
+  std::string fontName;
+  double fontSize = 0;
+  CharCase charCase = CharCase::Normal;
+  int decimals = 2;  // number cells
+  bool bold = false;
+};
+
+struct Span {
+  int col = 0, row = 0, cols = 1, rows = 1;
+};
+
+class Sheet {
+ public:
+  std::string name;
+  bool visible = true;
+
+  int MaxRows() const { return maxRows_; }
+  int MaxCols() const { return maxCols_; }
+  // Resizing keeps the cells that still fit; new cells are default cells.
+  void SetMaxRows(int n);
+  void SetMaxCols(int n);
+  // Removes every row and cell setting (MaxRows 0), keeping the columns' settings.
+  void ClearRows();
+  // Removes everything: rows, columns, spans, name stays.
+  void Reset(int cols);
+
+  bool InRange(int col, int row) const { return row >= 0 && row <= maxRows_ && col >= 0 && col <= maxCols_; }
+  // The cell; out of range a scratch cell whose changes are dropped, as the grid ignores them.
+  Cell& At(int col, int row);
+  const Cell& At(int col, int row) const;
+  std::string Text(int col, int row) const { return At(col, row).text; }
+  // Sets a cell's text; a number cell keeps its text in its own number format.
+  void SetText(int col, int row, const std::string& text);
+  // Check box value as a number (0 when empty or not a check box's "1").
+  int Value(int col, int row) const;
+  void SetValue(int col, int row, int v);
+  void SetType(int col, int row, CellType t) { At(col, row).type = t; }
+  void SetBack(int col, int row, Rgb c) { At(col, row).back = c; }
+  void SetFore(int col, int row, Rgb c) { At(col, row).fore = c; }
+  void SetLocked(int col, int row, bool l) { At(col, row).locked = l; }
+  void SetNote(int col, int row, const std::string& n) { At(col, row).note = n; }
+  // Applies f to every cell of the block (inclusive, clipped to the grid).
+  void ForBlock(int col1, int row1, int col2, int row2, const std::function<void(Cell&)>& f);
+
+  double RowHeight(int row) const;
+  void SetRowHeight(int row, double h);
+  bool RowHidden(int row) const;
+  void SetRowHidden(int row, bool h);
+  double ColWidth(int col) const;
+  void SetColWidth(int col, double w);
+  bool ColHidden(int col) const;
+  void SetColHidden(int col, bool h);
+  bool HeaderRowHidden() const { return headerHidden_; }
+  void SetHeaderRowHidden(bool h) { headerHidden_ = h; }
+
+  void AddSpan(int col, int row, int cols, int rows);
+  const std::vector<Span>& Spans() const { return spans_; }
+
+  // The first row from `from` down whose column text equals text, or 0.
+  int FindRow(int col, const std::string& text, int from = 1) const;
+
+ private:
+  int maxRows_ = 0, maxCols_ = 0;
+  std::vector<std::vector<Cell>> cells_;  // [row][col], rows 0..maxRows, cols 0..maxCols
+  std::vector<double> rowHeight_;
+  std::vector<bool> rowHidden_;
+  std::vector<double> colWidth_;
+  std::vector<bool> colHidden_;
+  std::vector<Span> spans_;
+  bool headerHidden_ = false;
+  Cell scratch_;
+};
+
+// A grid with one or more sheets. The addressed sheet is the one cell operations act on;
+// the active sheet is the one shown.
+class Grid {
+ public:
+  Grid();
+  int SheetCount() const { return static_cast<int>(sheets_.size()); }
+  // Changing the count keeps the sheets that still fit; new sheets are empty.
+  void SetSheetCount(int n);
+  Sheet& sheet(int k);  // 1-based; throws RuntimeError 9 out of range
+  const Sheet& sheet(int k) const;
+  int AddressedSheet() const { return addressed_; }
+  void SetAddressedSheet(int k);
+  Sheet& S() { return sheet(addressed_); }
+  const Sheet& S() const { return sheet(addressed_); }
+  int ActiveSheet() const { return active_; }
+  // Shows sheet k (the program's own switch; fires no event).
+  void SetActiveSheet(int k);
+  bool ShowTabs() const { return sheets_.size() > 1; }
+
+  // The agent's actions: they change the grid and fire the window's events.
+  // Typing into a cell (character case applied); fires onChange.
+  void AgentEdit(int col, int row, const std::string& text);
+  // Clicking a check box (sets its value) or a button cell; fires onButtonClicked.
+  void AgentClickCheck(int col, int row, int value);
+  void AgentPressButton(int col, int row);
+  // Choosing another sheet tab; fires onSheetChanged(old, new).
+  void AgentShowSheet(int k);
+
+  std::function<void(int col, int row)> onChange;
+  std::function<void(int col, int row)> onButtonClicked;
+  std::function<void(int oldSheet, int newSheet)> onSheetChanged;
+
+ private:
+  std::vector<Sheet> sheets_;
+  int addressed_ = 1, active_ = 1;
+};
+
+// Appends a row to the addressed sheet with upper-case editing and Courier New 9 in all its
+// columns; returns the new row's number.
+int AddGridRow(Grid& grid);
+
+}  // namespace kf

@@ -1,0 +1,39 @@
+// The training host: a stateful simulated reservation host that answers from a booking
+// scenario (scenarios/*.json). It is the program's default host.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/environment.h"
+#include "host/host.h"
+
+namespace kf {
+
+struct TrainingOptions {
+  std::string scenarioPath;    // empty: the bundled default scenario
+  std::string settingsFolder;  // the folder reported for dat32com.ini
+  std::string stateFile;       // empty: start from the scenario and keep nothing
+  int answerDelayMs = -1;      // -1: the scenario's own setting
+  std::function<void()> idle;  // called while an answer is delayed
+  const Environment* env = nullptr;  // the program's clock is the host's "today"
+};
+
+class TrainingHost : public HostFactory {
+ public:
+  // Throws std::runtime_error naming the file and the field when the scenario is unusable.
+  explicit TrainingHost(TrainingOptions options);
+  ~TrainingHost() override;
+  std::unique_ptr<HostTerminal> CreateTerminal() override;
+  std::unique_ptr<HostXmlSession> CreateXmlSession() override;
+  std::unique_ptr<HostSettingsInfo> CreateSettingsInfo() override;
+
+  // Used by the host objects: one entry's answer pages, one request's answer.
+  std::vector<std::vector<std::string>> AnswerEntry(const std::string& entry);
+  std::string AnswerXml(const std::string& request);
+
+ private:
+  TrainingOptions options_;
+};
+
+}  // namespace kf
