@@ -1,0 +1,7 @@
+#include "exchange/ticket_modifiers.h"
+
+#include "exchange/frmexch.h"
+
+namespace kf {
+void ExchangeTicketModifiers(FrmExch&) {}
+}  // namespace kf
