@@ -1,0 +1,13 @@
+// Runs a script headless and writes its transcript: the contract of DESIGN.md section 5.
+#pragma once
+#include <ostream>
+#include <string>
+
+namespace kf {
+
+// Exit codes: 0 when the script ran to its end or the program ended; 2 for a script error
+// (unknown command or control, bad arguments, unreadable script or tape), with a message on
+// err naming the file and line.
+int RunScript(const std::string& path, std::ostream& out, std::ostream& err);
+
+}  // namespace kf
