@@ -63,3 +63,9 @@ std::string TrainingHost::AnswerXml(const std::string&) {
 }
 
 }  // namespace kf
+
+namespace kf {
+std::vector<std::string> TrainingHost::DescribeBooking() const { return {}; }
+std::string DefaultTrainingStateFile(const std::string&) { return {}; }
+bool ResetTrainingState(const std::string&) { return true; }
+}  // namespace kf

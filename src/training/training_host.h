@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/environment.h"
 #include "host/host.h"
@@ -19,6 +20,11 @@ struct TrainingOptions {
   const Environment* env = nullptr;  // the program's clock is the host's "today"
 };
 
+// The state file the GUI keeps for a scenario (empty path: the bundled default scenario).
+std::string DefaultTrainingStateFile(const std::string& scenarioPath);
+// Deletes the state file so the next start is afresh; false when it could not.
+bool ResetTrainingState(const std::string& stateFile);
+
 class TrainingHost : public HostFactory {
  public:
   // Throws std::runtime_error naming the file and the field when the scenario is unusable.
@@ -31,6 +37,9 @@ class TrainingHost : public HostFactory {
   // Used by the host objects: one entry's answer pages, one request's answer.
   std::vector<std::vector<std::string>> AnswerEntry(const std::string& entry);
   std::string AnswerXml(const std::string& request);
+
+  // A readable dump of what the host's booking holds (for the script command "dump host").
+  std::vector<std::string> DescribeBooking() const;
 
  private:
   TrainingOptions options_;
