@@ -78,15 +78,31 @@ TEST(FareUpdateChain, SplitsAtTheLastSeparatorAtOrBefore336) {
 }
 
 TEST(FareUpdateChain, FourHundredCharacterChain) {
-  std::string fc(380, 'A');
+  // 39 items of 9 characters and one of 7: "FBU" + 39 * 10 + 7 = 400 characters, separators
+  // at 13, 23, ..., 393; the cut is at 333.
+  std::vector<std::string> items;
+  for (int i = 10; i < 49; ++i) items.push_back(BaggageItem(i, "20KG"));
+  items.push_back(BaggageItem(1, "1PC"));
+  std::string chain = JoinItems(items, "|");
+  ASSERT_EQ(chain.size(), 400u);
+  auto parts = SplitItemChain(chain, "|");
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], Left(chain, 332));
+  EXPECT_TRUE(EndsWith(parts[0], "|BG42/20KG"));
+  EXPECT_EQ(parts[1], "FBU" + Mid(chain, 334));
+  EXPECT_EQ(parts[1], "FBUBG43/20KG|BG44/20KG|BG45/20KG|BG46/20KG|BG47/20KG|BG48/20KG|BG1/1PC");
+}
+
+TEST(FareUpdateChain, AnItemLongerThanTheLimitIsNeverCut) {
+  std::string fc(372, 'A');
   for (size_t i = 20; i < fc.size(); i += 20) fc[i] = ' ';
-  std::vector<std::string> items{FareBasisItem(1, "YLOW"), NvbItem(1, "15/03/2024"), FareCalcItem(Left(fc, 375))};
+  std::vector<std::string> items{FareBasisItem(1, "YLOW"), NvbItem(1, "15/03/2024"), FareCalcItem(fc)};
   std::string chain = JoinItems(items, "|");
   ASSERT_EQ(chain.size(), 400u);
   auto parts = SplitItemChain(chain, "|");
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0], "FBUFB1/YLOW|NVB1/15MAR24");
-  EXPECT_EQ(parts[1], "FBU" + FareCalcItem(Left(fc, 375)));  // one long item stays whole
+  EXPECT_EQ(parts[1], "FBU" + FareCalcItem(fc));  // longer than 336, but whole
 }
 
 TEST(FareUpdateChain, SeparatorExactlyAt336) {
