@@ -1,8 +1,26 @@
 // Exchange fare building: the edited sheets become filed fare update entries.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "common/number.h"
+#include "grid/grid.h"
 
 namespace kf {
 class FrmExch;
+
+// One exchange sheet's entry list, with the totals the checks before sending compare.
+struct ExchangeSheetEntries {
+  std::vector<std::string> entries;  // display entry first, "FBF" last
+  Decimal xfTax, zpTax;              // XF and ZP amounts of the tax list written
+  Decimal pfcSum, zpSum;             // sums of the segments' PFC and ZP amounts
+};
+
+// Composes the entry list of one sheet: changed cells against their loaded values, the tax
+// slots emptied and written again with the taxes still to collect, PFC and ZP breakdown,
+// totals and filing.
+ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator);
+
 // The Exchange command (CmdCalc): sends every sheet's entries, then runs the ticket-modifier stage.
 void ExchangeFareBuilding(FrmExch& w);
 }  // namespace kf

@@ -1,7 +1,285 @@
 #include "exchange/ticket_modifiers.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/number.h"
+#include "common/text.h"
 #include "exchange/frmexch.h"
+#include "exchange/taxes.h"
+#include "host/entry.h"
+#include "host/xmldom.h"
+#include "host/xmlrequest.h"
 
 namespace kf {
-void ExchangeTicketModifiers(FrmExch&) {}
+
+namespace {
+
+const std::string kModifiersUpdated = "TICKET MODIFIERS UPDATED";
+const std::string kExchangeMaskStart = ">*EX **TICKET FOR";
+const std::string kAdcMaskStart = ">*MR       TOTAL ADD COLLECT";
+constexpr long kMaskLineWidth = 64;
+constexpr int kMaxRemarkItems = 100;
+constexpr int kWorkAreas = 5;
+// Retry and Cancel with the question icon.
+constexpr int kRetryCancelQuestion = 5 + mb::kQuestion;
+
+// A host mask read line by line: the text the program fills and sends back, and the same
+// lines each followed by CR LF for the log.
+struct Mask {
+  std::string text;
+  std::string display;
+};
+
+// One mask line: mark-up turned into text, cut or padded to the mask's 64 columns. Every
+// position in the mask is counted on 64-character lines, so a longer line is cut rather
+// than allowed to shift the lines after it.
+std::string MaskLine(const std::string& raw) {
+  std::string s = ReplaceText(raw, "<CARRIAGE_RETURN/>", "");
+  s = ReplaceText(s, "<SOM/>", ">");
+  s = ReplaceText(s, "<TABSTOP/>", std::string(1, kTabStopChar));
+  return PadRight(Left(s, kMaskLineWidth), kMaskLineWidth);
+}
+
+std::vector<std::string> ResponseLines(HostTerminal& terminal) {
+  std::vector<std::string> lines;
+  const int n = terminal.NumResponseLines();
+  for (int i = 0; i < n; ++i) lines.push_back(terminal.ResponseLine(i));
+  return lines;
+}
+
+Mask ReadMask(HostTerminal& terminal) {
+  Mask m;
+  for (const std::string& raw : ResponseLines(terminal)) {
+    std::string line = MaskLine(raw);
+    m.text += line;
+    m.display += line + CRLF;
+  }
+  return m;
+}
+
+// A text cut into lines of the mask's width, each followed by CR LF.
+std::string InMaskLines(const std::string& text) {
+  std::string out;
+  for (long pos = 1; pos <= static_cast<long>(text.size()); pos += kMaskLineWidth)
+    out += Mid(text, pos, kMaskLineWidth) + CRLF;
+  return out;
+}
+
+struct WorkArea {
+  std::string area;
+  std::string duty;
+  std::string pcc;
+};
+
+class TicketModifierStage {
+ public:
+  explicit TicketModifierStage(FrmExch& w)
+      : w_(w), ctx_(w.ctx()), grid_(w.farTicket.grid), terminal_(ctx_.host.CreateTerminal()) {}
+
+  void Run() {
+    if (!CloseBooking()) return;
+    for (int s = 1; s <= grid_.SheetCount(); ++s)
+      if (!ProcessSheet(s)) return;
+    RemarksFromFreeArea();
+    ctx_.desktop.MsgBox("Fare updated successfully. Please review before TKP", mb::kInformation, "Fare building");
+    w_.cmdEXC.enabled = false;
+  }
+
+ private:
+  void Log(const std::string& text) { w_.Text1.SetText(w_.Text1.Text() + CRLF + text); }
+  void LogEntry(const std::string& entry) { Log(">" + entry); }
+  std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, w_.Text1); }
+
+  // Shows the error, saves the log; the caller then stops the routine.
+  bool StopWith(const std::string& text, const std::string& title) {
+    ctx_.desktop.MsgBox(text, mb::kCritical, title);
+    w_.cmdlog_Click();
+    return false;
+  }
+
+  // Ends the transaction; the answer to "ER" must show the booking's record locator.
+  bool CloseBooking() {
+    LogEntry("R.SORDANE");
+    Send("r.sordane");
+    for (;;) {
+      LogEntry("ER");
+      std::string answer = Send("ER");
+      if (Contains(answer, w_.Label1.caption)) return true;
+      if (ctx_.desktop.MsgBox(answer, kRetryCancelQuestion, "Error found") != vbRetry) {
+        w_.cmdlog_Click();
+        return false;
+      }
+    }
+  }
+
+  bool ProcessSheet(int s) {
+    const Sheet& sheet = grid_.sheet(s);
+    const std::string fare = sheet.Text(10, 1);
+    const std::string ticket = Left(sheet.Text(11, 1), 13);
+    const std::string commission = Trim(sheet.Text(12, 1));
+    const std::string grossAdc = sheet.Text(13, 1);
+    const std::string cityPair = sheet.Text(28, 1);
+    const long colon = InStr(sheet.name, ":");
+    const std::string passenger = Mid(sheet.name, colon + 1);
+    const int last = sheet.MaxRows();
+    const std::string tourCode = sheet.Text(9, last - 2);
+    const Decimal newNet = Val(sheet.Text(7, last - 2));
+    const Decimal oldNet = Val(sheet.Text(7, last - 3));
+    exchangedTickets_ += passenger + ":" + ticket + ",";
+
+    // The exchange modifier: the host answers with its exchange mask.
+    const std::string modifier = "TMU" + fare + commission + "FEX" + ticket;
+    LogEntry(modifier);
+    terminal_->MakeEntry("<FORMAT>" + modifier + "</FORMAT>");
+    Mask mask = ReadMask(*terminal_);
+    Log(mask.display);
+    if (!StartsWith(mask.text, kExchangeMaskStart)) return StopWith(mask.text, "Error");
+
+    std::string filled = Mid(mask.text, 2);
+    FillExchangeMask(filled, sheet, cityPair);
+    filled = Left(filled, static_cast<long>(filled.size()) - 1);
+    Log(InMaskLines(filled));
+    terminal_->MakeEntry("<FORMAT>" + filled + "</FORMAT>");
+
+    if (Val(grossAdc).IsZero()) {
+      std::vector<std::string> lines = ResponseLines(*terminal_);
+      if (lines.empty() || !StartsWith(lines[0], kModifiersUpdated)) {
+        std::string text;
+        for (const std::string& l : lines) text += ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">") + CR;
+        return StopWith(text, "Error");
+      }
+    } else if (!ConfirmAdditionalCollection(grossAdc)) {
+      return false;
+    }
+
+    if (!tourCode.empty()) {
+      std::string entry;
+      if (newNet.IsZero())
+        entry = "TMU" + fare + "TC" + tourCode;
+      else
+        entry = "TMU" + fare + "NFUSD" + Format0Dot00(newNet - oldNet) + "/AI-" + tourCode;
+      std::string answer = Send(entry);
+      LogEntry(entry);
+      if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error");
+    }
+    return CloseBooking();
+  }
+
+  // The host shows its additional collection mask: its figure must be the sheet's gross one,
+  // then the mask goes back confirmed.
+  bool ConfirmAdditionalCollection(const std::string& grossAdc) {
+    Mask mask = ReadMask(*terminal_);
+    Log(mask.display);
+    if (!StartsWith(mask.text, kAdcMaskStart)) return StopWith(mask.text, "Error");
+    std::string head = Trim(Left(mask.text, 60));
+    head = Left(head, static_cast<long>(head.size()) - 3);  // the currency
+    const std::string hostAdc = Trim(Mid(head, 29));
+    if (Val(hostAdc) != Val(grossAdc)) return StopWith("Something is not right. Please check ADC", "ADC not match");
+    const std::string confirmed = Left(Mid(mask.text, 2), 67) + "S";
+    Log(Left(Mid(mask.display, 2), 67) + "S");
+    std::string answer = Send(confirmed);
+    if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error");
+    return true;
+  }
+
+  // The text of the first Text element of a work area request's answer.
+  std::string WorkAreaRequest(const std::string& request) {
+    doc_.LoadXML(session_->ExecuteXMLQuery(request, kXmlRequestHeader));
+    return doc_.FirstTextOrEmpty("Text");
+  }
+
+  static std::string ItemText(const XmlNodeList& list, long i) { return i < list.length() ? list.Item(i).Text() : ""; }
+
+  // Records the exchanged tickets as general remarks from a free work area, then returns to
+  // the agent's own area. Never stops with an error of its own.
+  void RemarksFromFreeArea() {
+    session_ = ctx_.host.CreateXmlSession();
+    if (!doc_.LoadXML(session_->ExecuteXMLQuery(req::kWorkAreaInfo, kXmlRequestHeader))) return;
+    const XmlNodeList areas = doc_.getElementsByTagName("AAAArea");
+    const XmlNodeList active = doc_.getElementsByTagName("ActiveInd");
+    const XmlNodeList booking = doc_.getElementsByTagName("PNRDataInd");
+    const XmlNodeList sonCity = doc_.getElementsByTagName("SONCity");
+    const XmlNodeList duty = doc_.getElementsByTagName("Duty");
+    const XmlNodeList agencyPcc = doc_.getElementsByTagName("AgncyPCC");
+    std::unique_ptr<WorkArea> free;
+    WorkArea home;
+    // Only the areas the answer holds are examined, so a short answer never invents an area.
+    for (long i = 0; i < kWorkAreas && i < areas.length(); ++i) {
+      const bool isActive = ItemText(active, i) == "Y";
+      if (!isActive && ItemText(booking, i) != "Y")
+        free = std::make_unique<WorkArea>(WorkArea{areas.Item(i).Text(), ItemText(duty, i), ""});
+      if (isActive) {
+        home.area = areas.Item(i).Text();
+        home.duty = ItemText(duty, i);
+        home.pcc = ItemText(agencyPcc, i);
+        if (home.pcc.empty()) home.pcc = ItemText(sonCity, i);
+      }
+    }
+    if (!free) return;
+
+    const std::string answer = WorkAreaRequest(req::ChangeWorkArea(free->area, free->duty));
+    if (Contains(answer, free->duty + "-OK ")) {
+      AddRemarks(home);
+      QueueAndReturnHome(home);
+    } else if (Contains(answer, free->area + "-IN ")) {
+      if (Contains(answer, "AG-NOT AUTHORISED")) {
+        if (Contains(WorkAreaRequest(req::EmulatePcc(home.pcc, home.duty)), "PROCEED/")) {
+          AddRemarks(home);
+          QueueAndReturnHome(home);
+        }
+      } else {
+        ReturnHome(home);
+      }
+    }
+  }
+
+  void AddRemarks(const WorkArea& home) {
+    const SharedValues& shared = ctx_.shared;
+    session_->ExecuteXMLQuery(
+        req::GeneralRemark(shared.BookingOwnerPcc + "/" + home.pcc + "/" + shared.BookingRecordLocator),
+        kXmlRequestHeader);
+    std::vector<std::string> items = Split(exchangedTickets_, ",");
+    items.pop_back();  // the text after the last ","
+    for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMaxRemarkItems); ++i)
+      session_->ExecuteXMLQuery(req::GeneralRemark(items[i]), kXmlRequestHeader);
+  }
+
+  void QueueAndReturnHome(const WorkArea& home) {
+    terminal_->MakeEntry("<FORMAT>QEM/SGN</FORMAT>");
+    ReturnHome(home);
+  }
+
+  void ReturnHome(const WorkArea& home) {
+    if (!Contains(WorkAreaRequest(req::ChangeWorkArea(home.area, "AG")), " AG-OK "))
+      ctx_.desktop.MsgBox("Something wrong happens, please emulate to " + home.area + " working area", mb::kOk,
+                          "Kelm exchange");
+  }
+
+  FrmExch& w_;
+  Context& ctx_;
+  Grid& grid_;
+  std::unique_ptr<HostTerminal> terminal_;
+  std::unique_ptr<HostXmlSession> session_;
+  XmlDocument doc_;
+  std::string exchangedTickets_;  // name & ":" & ticket & "," per processed sheet
+};
+
+}  // namespace
+
+void ExchangeTicketModifiers(FrmExch& w) {
+  try {
+    TicketModifierStage(w).Run();
+  } catch (const RuntimeError&) {
+    // A failing host object stops the routine like any other error: the log is saved first.
+    try {
+      w.cmdlog_Click();
+    } catch (const RuntimeError&) {
+    }
+    throw;
+  }
+}
+
 }  // namespace kf
