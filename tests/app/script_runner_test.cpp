@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "app/script_runner.h"
+
+namespace kf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes a script (and any tapes) into a fresh folder and runs it.
+class ScriptRun : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("kf_script_" + std::to_string(::getpid()));
+  std::string out, err;
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+  void WriteFile(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  int Run(const std::string& script) {
+    WriteFile("s.kfs", script);
+    std::ostringstream o, e;
+    int rc = RunScript((dir / "s.kfs").string(), o, e);
+    out = o.str();
+    err = e.str();
+    return rc;
+  }
+};
+
+TEST_F(ScriptRun, MenuOpensOneWindowAndCloseEndsTheProgram) {
+  WriteFile("t.json", R"({"strict": true})");
+  EXPECT_EQ(Run("host tape t.json\nclock 2026-12-12T10:00:00\nopen modify\nclose\nopen quote\n"), 0) << err;
+  // The window events only: what the modify window sends on load is its own business.
+  std::string windows;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("= ", 0) == 0 && l.rfind("= TAPE", 0) != 0) windows += l + "\n";
+  EXPECT_EQ(windows,
+            "= SHOW FrmMain\n"
+            "= SHOW FrmFF\n"
+            "= HIDE FrmMain\n"
+            "= END\n");
+}
+
+TEST_F(ScriptRun, ScriptErrorsNameTheLine) {
+  WriteFile("t.json", "{}");
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"host tape t.json\nfrobnicate\n", "s.kfs:2: unknown command frobnicate"},
+      {"host tape t.json\n\n# comment\nclick NoSuchButton\n", "s.kfs:4: no control NoSuchButton in the shown windows"},
+      {"host tape missing.json\n", "s.kfs:1: "},
+      {"clock 2026-13-01T00:00:00\n", "s.kfs:1: not a real date and time"},
+      {"answer Maybe\n", "s.kfs:1: unknown button Maybe"},
+      {"host tape t.json\ntype \"unclosed\n", "s.kfs:2: unclosed quote"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.script), 2) << c.script;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST_F(ScriptRun, UnreadableScript) {
+  std::ostringstream o, e;
+  EXPECT_EQ(RunScript((dir / "none.kfs").string(), o, e), 2);
+  EXPECT_NE(e.str().find("cannot read the script"), std::string::npos);
+}
+
+TEST(CommandLine, Options) {
+  EXPECT_EQ(ParseCommandLine({}).mode, Options::Mode::Gui);
+  Options o = ParseCommandLine({"--host", "tape:x.json", "--script", "s.kfs"});
+  EXPECT_EQ(o.mode, Options::Mode::Script);
+  EXPECT_EQ(o.hostKind, "tape");
+  EXPECT_EQ(o.hostFile, "x.json");
+  EXPECT_EQ(ParseCommandLine({"--host", "tape"}).mode, Options::Mode::Error);
+  EXPECT_EQ(ParseCommandLine({"--delay", "abc"}).mode, Options::Mode::Error);
+  EXPECT_EQ(ParseCommandLine({"--bogus"}).mode, Options::Mode::Error);
+  EXPECT_EQ(ParseCommandLine({"--host=training:a.json"}).hostFile, "a.json");
+  EXPECT_EQ(ParseCommandLine({"--help"}).mode, Options::Mode::Help);
+}
+
+}  // namespace
+}  // namespace kf
