@@ -62,20 +62,10 @@ std::string TrainingHost::AnswerXml(const std::string&) {
   return "<HostError><ErrorCode>1</ErrorCode><Text>NOT AVAILABLE</Text></HostError>";
 }
 
-std::vector<std::string> TrainingHost::DescribeBooking() const { return {}; }
-
-std::string DefaultTrainingStateFile(const std::string&) { return {}; }
-bool ResetTrainingState(const std::string&) { return true; }
-
 }  // namespace kf
 
 namespace kf {
 std::vector<std::string> TrainingHost::DescribeBooking() const { return {}; }
 std::string DefaultTrainingStateFile(const std::string&) { return {}; }
 bool ResetTrainingState(const std::string&) { return true; }
-std::vector<std::string> TrainingHost::DescribeBooking() const { return {}; }
-
-std::string DefaultTrainingStateFile(const std::string&) { return {}; }
-bool ResetTrainingState(const std::string&) { return true; }
-
 }  // namespace kf

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "common/environment.h"
 #include "host/host.h"
@@ -39,22 +38,11 @@ class TrainingHost : public HostFactory {
   std::vector<std::vector<std::string>> AnswerEntry(const std::string& entry);
   std::string AnswerXml(const std::string& request);
 
-  // A readable dump of the booking the host holds (for the script command "dump host").
-  std::vector<std::string> DescribeBooking() const;
-
   // A readable dump of what the host's booking holds (for the script command "dump host").
   std::vector<std::string> DescribeBooking() const;
 
  private:
   TrainingOptions options_;
 };
-
-// The state file of a scenario in the user's data folder:
-// $XDG_DATA_HOME (or ~/.local/share) / kelmfare / <scenario name>.state.json; an empty
-// scenario path names the bundled default scenario.
-std::string DefaultTrainingStateFile(const std::string& scenarioPath);
-// Removes a state file so that the next start begins from the scenario again; true when no
-// state file is left behind.
-bool ResetTrainingState(const std::string& stateFile);
 
 }  // namespace kf
