@@ -148,7 +148,8 @@ class TicketModifierStage {
       std::vector<std::string> lines = ResponseLines(*terminal_);
       if (lines.empty() || !StartsWith(lines[0], kModifiersUpdated)) {
         std::string text;
-        for (const std::string& l : lines) text += ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">") + CR;
+        for (const std::string& l : lines)
+          text += ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">") + CR;
         return StopWith(text, "Error");
       }
     } else if (!ConfirmAdditionalCollection(grossAdc)) {
