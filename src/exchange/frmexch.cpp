@@ -1,9 +1,44 @@
 #include "exchange/frmexch.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "booking/exchange_booking.h"
+#include "common/codepage.h"
+#include "common/errors.h"
+#include "common/number.h"
+#include "common/text.h"
 #include "exchange/fare_building.h"
+#include "exchange/old_ticket.h"
+#include "exchange/sheet.h"
 #include "exchange/ticket_modifiers.h"
 
 namespace kf {
+
+namespace {
+// Layout in twips. The passenger grid's home and the fare sheet grid's parking place below
+// the passenger layout; the passenger grid is moved far aside in the sheet layout.
+constexpr int kWindowWidth = 11400;
+constexpr int kMargin = 120;
+constexpr int kGridTop = 615;
+constexpr int kSheetParkTop = 4440;
+constexpr int kAsideLeft = 30000;
+constexpr const char* kTitle = "Kelm Exchange";
+
+void SetHeader(Sheet& s, int col, const std::string& title, double width) {
+  s.SetText(col, 0, title);
+  s.At(col, 0).align = HAlign::Center;
+  s.SetColWidth(col, width);
+}
+}  // namespace
+
+std::string CommissionModifier(const std::string& shown, const std::string& stored) {
+  if (Val(stored) < Decimal(0)) return "Z" + shown + "/";
+  if (shown == stored) return {};
+  return "Z@" + shown + "/";
+}
 
 FrmExch::FrmExch(Context& ctx)
     : Form(ctx, "frmexch", "Kelm Exchange"),
@@ -27,17 +62,301 @@ FrmExch::FrmExch(Context& ctx)
       cmdSOver(Add<Button>("cmdSOver")),
       cmdlog(Add<Button>("cmdlog")),
       Command2(Add<Button>("Command2")) {
-  geo = {0, 0, 11000, 4785};
+  geo = {0, 0, kWindowWidth, kPassengerLayoutHeight};
+
+  // Command row.
+  struct ButtonSpec {
+    Button& b;
+    const char* caption;
+    int left;
+  };
+  for (const ButtonSpec& spec : {ButtonSpec{CmdRET, "Retrieve ", kMargin}, ButtonSpec{CmdCalc, "Exchange", 1455},
+                                 ButtonSpec{cmdSOver, "Start Over", 2790}, ButtonSpec{cmdlog, "Save log", 4125},
+                                 ButtonSpec{Command2, "Help", 5460}, ButtonSpec{cmdEXC, "Exchange", 6795}}) {
+    spec.b.caption = spec.caption;
+    spec.b.geo = {spec.left, 120, 1215, 375};
+  }
+  CmdCalc.enabled = false;
+  cmdEXC.enabled = false;
+  cmdEXC.visible = false;
+  cmdSOver.enabled = false;
+  Command2.visible = false;
+
+  Label1.geo = {8880, 165, 2400, 285};
+  Label1.bold = true;
+  Lbltop.visible = false;
+  Lbltop.geo = {8880, 450, 1200, 255};
+
+  // Passenger list.
+  far.geo = {kMargin, kGridTop, 7335, 2175};
+  {
+    Sheet& s = far.grid.sheet(1);
+    s.SetMaxCols(7);
+    SetHeader(s, 1, "Passenger", 22);
+    SetHeader(s, 2, "FF", 5);
+    SetHeader(s, 3, "Ticket number", 15);
+    SetHeader(s, 4, "Comm %", 7);
+    SetHeader(s, 5, "Select", 6);
+    SetHeader(s, 6, "Pax", 4);
+    SetHeader(s, 7, "Stored comm", 6);
+    s.SetColHidden(6, true);
+    s.SetColHidden(7, true);
+  }
+
+  // Options.
+  Frame1.caption = "Get following information from old ticket";
+  Frame1.geo = {7575, kGridTop, 3705, 2175};
+  struct CheckSpec {
+    CheckBox& c;
+    const char* caption;
+    int left, top;
+  };
+  for (const CheckSpec& spec : {CheckSpec{chkALL, "ALL", 240, 360}, CheckSpec{chkFB, "FB", 240, 780},
+                                CheckSpec{chkBAG, "BAG", 240, 1200}, CheckSpec{chkFC, "FC", 1920, 780},
+                                CheckSpec{chkEndor, "ENDOR", 1920, 1200}, CheckSpec{chkNVB, "NVB", 240, 1620},
+                                CheckSpec{chkNVA, "NVA", 1920, 1620}}) {
+    spec.c.caption = spec.caption;
+    spec.c.geo = {spec.left, spec.top, 1455, 300};
+    spec.c.container = "Frame1";
+  }
+  chkNVA.visible = false;
+  chkNVB.visible = false;
+
+  // Itinerary list.
+  itifar.geo = {kMargin, 2910, 11160, 1755};
+  {
+    Sheet& s = itifar.grid.sheet(1);
+    s.SetMaxCols(6);
+    SetHeader(s, 1, "Flight", 9);
+    SetHeader(s, 2, "Date", 9);
+    SetHeader(s, 3, "Route", 11);
+    SetHeader(s, 4, "Host date", 10);
+    SetHeader(s, 5, "Class", 6);
+    SetHeader(s, 6, "Flown", 6);
+  }
+
+  // Fare sheets: parked and hidden until Retrieve.
+  farTicket.geo = {kMargin, kSheetParkTop, 11160, 4335};
+  farTicket.visible = false;
+
+  // Log.
+  Text1.multiLine = true;
+  Text1.geo = {kMargin, 5070, 11160, 1515};
+
+  chkALL.onClick = [this] { chkALL_Click(); };
+  cmdSOver.onClick = [this] { cmdSOver_Click(); };
+  cmdlog.onClick = [this] { cmdlog_Click(); };
+  Command2.onClick = [this] { Command2_Click(); };
+  CmdRET.onClick = [this] { CmdRET_Click(); };
   CmdCalc.onClick = [this] { CmdCalc_Click(); };
   cmdEXC.onClick = [this] { cmdEXC_Click(); };
+  farTicket.grid.onChange = [this](int col, int row) { farTicket_Change(col, row); };
+  farTicket.grid.onButtonClicked = [this](int col, int row) { farTicket_ButtonClicked(col, row); };
+  farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
 }
 
-void FrmExch::Form_Load() {}
-void FrmExch::chkALL_Click() {}
-void FrmExch::cmdSOver_Click() {}
-void FrmExch::cmdlog_Click() {}
-void FrmExch::Command2_Click() {}
-void FrmExch::CmdRET_Click() {}
+void FrmExch::Form_Load() {
+  // Every step runs; the last run-time fault is reported at the end.
+  std::optional<RuntimeError> fault;
+  auto step = [&](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RuntimeError& e) {
+      fault = e;
+    } catch (const std::exception& e) {
+      fault = RuntimeError(5, e.what());
+    }
+  };
+  step([&] {
+    far.grid.sheet(1).SetMaxCols(7);
+    farTicket.grid.SetSheetCount(1);
+  });
+  step([&] { LoadExchangeBooking(ctx_, far.grid, itifar.grid, Label1); });
+  step([&] { helpFile = JoinPath(ctx_.env.programFolder, "velquist.chm"); });
+  step([&] { Lbltop.caption = NumText(Decimal(geo.top)); });
+  if (fault) ReportRuntimeError(ctx_.desktop, fault->number(), fault->source(), fault->description(), mb::kOk, true);
+}
+
+void FrmExch::chkALL_Click() {
+  const int v = chkALL.value == 0 ? 0 : 1;
+  chkBAG.SetValue(v);
+  chkEndor.SetValue(v);
+  chkFB.SetValue(v);
+  chkFC.SetValue(v);
+  // ALL never selects the validity dates.
+  chkNVA.SetValue(0);
+  chkNVB.SetValue(0);
+}
+
+void FrmExch::cmdSOver_Click() {
+  far.visible = true;
+  far.geo.left = kMargin;
+  itifar.visible = true;
+  farTicket.geo.top = kSheetParkTop;
+  farTicket.visible = false;
+  CmdCalc.enabled = false;
+  cmdEXC.enabled = false;
+  CmdRET.enabled = true;
+  cmdSOver.enabled = false;
+  for (Control* c : std::initializer_list<Control*>{&Frame1, &chkBAG, &chkEndor, &chkFB, &chkFC, &chkALL})
+    c->visible = true;
+  chkNVA.visible = false;
+  chkNVB.visible = false;
+  geo.top = static_cast<int>(ValInt(Lbltop.caption));
+  geo.height = kPassengerLayoutHeight;
+}
+
+void FrmExch::ShowSheetLayout() {
+  Grid& g = farTicket.grid;
+  g.SetActiveSheet(1);
+  g.SetAddressedSheet(1);
+  if (Val(Lbltop.caption).IsZero())
+    geo.top = geo.top - static_cast<int>(std::lround((kSheetLayoutHeight - geo.height) / 2.0));
+  Lbltop.caption = NumText(Decimal(geo.top));
+  geo.height = kSheetLayoutHeight;
+  far.geo.left = kAsideLeft;
+  far.visible = false;
+  itifar.visible = false;
+  farTicket.geo.top = far.geo.top;
+  farTicket.visible = true;
+  CmdCalc.enabled = true;
+  cmdEXC.enabled = false;
+  CmdRET.enabled = false;
+  cmdSOver.enabled = true;
+  for (Control* c : std::initializer_list<Control*>{&Frame1, &chkALL, &chkEndor, &chkFC, &chkBAG, &chkNVA, &chkNVB, &chkFB})
+    c->visible = false;
+}
+
+std::string FrmExch::LogFilePath() const { return JoinPath(ctx_.env.logFolder, "exchange.log"); }
+
+void FrmExch::cmdlog_Click() {
+  const std::string path = LogFilePath();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw RuntimeError(err::kFile, "Path/File access error", "kelmfare");
+  out << Cp1252ToUtf8(Text1.Text() + CRLF);
+  out.close();
+  if (!out) throw RuntimeError(err::kFile, "Path/File access error", "kelmfare");
+}
+
+void FrmExch::Command2_Click() {
+  std::error_code ec;
+  if (helpFile.empty() || !std::filesystem::is_regular_file(helpFile, ec)) {
+    ctx_.desktop.MsgBox("The help file " + helpFile + " was not found.", mb::kExclamation, kTitle);
+    return;
+  }
+  if (!ctx_.desktop.OpenDocument(helpFile))
+    ctx_.desktop.MsgBox("The help file " + helpFile + " could not be opened.", mb::kExclamation, kTitle);
+}
+
+void FrmExch::CmdRET_Click() {
+  const Sheet& pax = far.grid.sheet(1);
+  std::vector<int> selected;
+  for (int r = 1; r <= pax.MaxRows(); ++r) {
+    if (pax.Text(5, r) != "1") continue;
+    if (pax.Text(3, r).empty()) {
+      ctx_.desktop.MsgBox("Please input ticket number", mb::kCritical, kTitle);
+      return;
+    }
+    selected.push_back(r);
+  }
+  if (selected.empty()) {
+    ctx_.desktop.MsgBox("Nothing selected, please check again", mb::kCritical, kTitle);
+    return;
+  }
+
+  Grid& g = farTicket.grid;
+  g.SetSheetCount(static_cast<int>(selected.size()));
+  auto session = ctx_.host.CreateXmlSession();
+  std::string fareLabels;
+  int built = 0;
+  for (int r : selected) {
+    ++built;
+    g.SetAddressedSheet(built);
+    const std::string name = "FF" + Trim(pax.Text(2, r)) + ":" + pax.Text(1, r);
+    exch::SetUpSheet(g, name);
+    fareLabels += Left(name, 3);
+    const std::string modifier = CommissionModifier(pax.Text(4, r), pax.Text(7, r));
+    exch::LayOutItinerary(g, itifar.grid.sheet(1));
+    const exch::OldTicketResult result =
+        exch::ReadOldTicket(*this, *session, static_cast<int>(ValInt(pax.Text(2, r))), pax.Text(3, r));
+    if (!result.usable) break;
+
+    // Loaded values (k + 9) and the old ticket's values for the ticked options (k + 18).
+    Sheet& s = g.S();
+    for (int row = 1; row <= s.MaxRows(); ++row)
+      for (int k = 1; k <= 9; ++k) {
+        if (!(row == 1 && k <= 5)) s.At(k + exch::kLoadedOffset, row).text = s.Text(k, row);
+        const std::string old = s.Text(k + exch::kOldOffset, row);
+        if (!old.empty()) s.SetText(k, row, old);
+      }
+    s.SetText(exch::kColFareNumber, 1, pax.Text(2, r));
+    s.SetText(exch::kColTicket, 1, ReplaceAll(pax.Text(3, r), " ", ""));
+    s.SetText(exch::kColCommissionModifier, 1, modifier);
+    s.SetText(exch::kColCityPair, 1, result.cityPair);
+  }
+  // Sheets of passengers after a ticket that cannot be exchanged are not built: drop them, so
+  // no sheet of an earlier Retrieve stays behind.
+  g.SetSheetCount(built);
+
+  // The last row of every sheet: the apply-to row, or an empty hidden row for a single sheet.
+  for (int k = 1; k <= built; ++k) {
+    g.SetAddressedSheet(k);
+    Sheet& s = g.S();
+    const int row = AddGridRow(g);
+    if (built == 1) {
+      s.SetRowHidden(row, true);
+      continue;
+    }
+    s.SetRowHeight(row, 16);
+    s.SetType(1, row, CellType::Button);
+    s.SetText(1, row, exch::kApplyToCaption);
+    int col = 2;
+    for (size_t i = 0; i + 3 <= fareLabels.size() && col <= 9; i += 3) {
+      const std::string label = fareLabels.substr(i, 3);
+      if (label == Left(s.name, 3)) continue;
+      s.SetType(col, row, CellType::CheckBox);
+      s.At(col, row).caption = label;
+      s.SetValue(col, row, 0);
+      ++col;
+    }
+    for (int c = col; c <= 9; ++c) {
+      s.SetBack(c, row, kLabel);
+      s.SetLocked(c, row, true);
+    }
+  }
+
+  ShowSheetLayout();
+}
+
+void FrmExch::farTicket_Change(int, int row) {
+  Sheet& s = farTicket.grid.S();
+  const int firstPaid = exch::FirstPaidTaxRow(s);
+  if (firstPaid > 0 && row >= firstPaid) exch::ComputeAdditionalCollection(s);
+}
+
+void FrmExch::farTicket_ButtonClicked(int col, int row) {
+  Grid& g = farTicket.grid;
+  const int current = g.AddressedSheet();
+  const Sheet& s = g.S();
+  if (col != 1 || s.At(1, row).type != CellType::Button) return;
+  for (int c = 2; c <= 9; ++c) {
+    if (s.At(c, row).type != CellType::CheckBox || s.Value(c, row) != 1) continue;
+    const std::string label = s.At(c, row).caption;
+    for (int k = 1; k <= g.SheetCount(); ++k) {
+      if (k == current) continue;
+      Sheet& target = g.sheet(k);
+      if (!StartsWith(target.name, label)) continue;
+      for (int r = 1; r <= s.MaxRows() - 1; ++r)
+        for (int cc = 1; cc <= 13; ++cc)
+          if (cc < 10 || cc > 12) target.SetText(cc, r, s.Text(cc, r));
+    }
+    g.SetAddressedSheet(current);
+    ctx_.desktop.MsgBox("Changes applied", mb::kInformation, kTitle);
+  }
+}
+
+void FrmExch::farTicket_SheetChanged(int, int newSheet) { farTicket.grid.SetAddressedSheet(newSheet); }
+
 void FrmExch::CmdCalc_Click() { ExchangeFareBuilding(*this); }
 void FrmExch::cmdEXC_Click() { ExchangeTicketModifiers(*this); }
 

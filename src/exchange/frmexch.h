@@ -1,6 +1,8 @@
 // The ticket exchange window: passenger list, old-ticket options, fare sheets, and the
 // Retrieve, Exchange and ticket-modifier stages.
 #pragma once
+#include <string>
+
 #include "forms/form.h"
 
 namespace kf {
@@ -19,6 +21,10 @@ class FrmExch : public Form {
   void CmdRET_Click();    // Retrieve: builds the fare sheets
   void CmdCalc_Click();   // Exchange: fare building, then the ticket-modifier stage
   void cmdEXC_Click();    // ticket modifiers and completion
+  // Fare sheet grid events: a cell edited, a button or check box cell clicked, a sheet shown.
+  void farTicket_Change(int col, int row);
+  void farTicket_ButtonClicked(int col, int row);
+  void farTicket_SheetChanged(int oldSheet, int newSheet);
 
   // Controls, by their own names.
   GridControl& far;
@@ -44,6 +50,20 @@ class FrmExch : public Form {
 
   // The help file set at load.
   std::string helpFile;
+
+  // The file Save log writes: exchange.log in the log folder.
+  std::string LogFilePath() const;
+
+  // Window heights (twips) of the passenger layout and the sheet layout.
+  static constexpr int kPassengerLayoutHeight = 4785;
+  static constexpr int kSheetLayoutHeight = 6700;
+
+ private:
+  void ShowSheetLayout();
 };
+
+// The commission modifier of a passenger row from its shown (column 4) and stored (column 7)
+// commission: "Z" & shown & "/" when none is stored, "" when unchanged, else "Z@" & shown & "/".
+std::string CommissionModifier(const std::string& shown, const std::string& stored);
 
 }  // namespace kf

@@ -1,10 +1,130 @@
 #include "exchange/taxes.h"
 
+#include "common/text.h"
+
 namespace kf {
 
-std::vector<std::string> ParsePaidTaxText(const std::string&) { return {}; }
-Decimal TaxDifference(const Sheet&) { return Decimal(); }
-CollectableTaxes CollectableTaxesOf(const Sheet&) { return {}; }
-void FillExchangeMask(std::string&, const Sheet&, const std::string&) {}
+namespace {
+
+// A tax cell's code and amount.
+std::string CodeOf(const std::string& item) { return Left(item, 2); }
+Decimal AmountOf(const std::string& item) { return Val(Mid(item, 3)); }
+
+bool IsLabelRow(const Sheet& sheet, int row, const char* label) { return Trim(sheet.Text(1, row)) == label; }
+
+// The non-empty tax cells (columns 2 to 9) of every row with that label, top to bottom,
+// left to right.
+std::vector<std::string> TaxCells(const Sheet& sheet, const char* label) {
+  std::vector<std::string> cells;
+  for (int r = 1; r <= sheet.MaxRows(); ++r) {
+    if (!IsLabelRow(sheet, r, label)) continue;
+    for (int c = 2; c <= 9; ++c) {
+      const std::string& t = sheet.Text(c, r);
+      if (!t.empty()) cells.push_back(t);
+    }
+  }
+  return cells;
+}
+
+// ".", digit, digit, letter, then a digit or capital letter (character codes 48 to 90).
+bool EndsWithTaxItem(const std::string& s) {
+  if (s.size() < 5) return false;
+  const std::string t = Right(s, 5);
+  return t[0] == '.' && IsDigit(t[1]) && IsDigit(t[2]) && IsUpperAZ(t[3]) && t[4] >= 48 && t[4] <= 90;
+}
+
+}  // namespace
+
+std::vector<std::string> ParsePaidTaxText(const std::string& input) {
+  std::vector<std::string> items;
+  std::string text = input;
+  while (text.size() >= 5 && !EndsWithTaxItem(text)) text.pop_back();
+  while (text.size() >= 4) {
+    if (EndsWith(text, " PD")) text.resize(text.size() - 3);
+    if (text.size() < 3) break;
+    const std::string code = Right(text, 2);
+    text.resize(text.size() - 2);
+    if (!IsDigit(text.back())) break;
+    size_t letter = std::string::npos;
+    for (size_t i = text.size(); i-- > 0;)
+      if (IsUpperAZ(text[i])) {
+        letter = i;
+        break;
+      }
+    if (letter == std::string::npos) continue;
+    items.push_back(code + Trim(text.substr(letter + 1)));
+    text.resize(letter + 1);
+  }
+  return items;
+}
+
+Decimal TaxDifference(const Sheet& sheet) {
+  const std::vector<std::string> paid = TaxCells(sheet, "PAID TAXES");
+  Decimal total;
+  for (const std::string& item : TaxCells(sheet, "NEW TAXES")) {
+    const Decimal newAmount = AmountOf(item);
+    total = (total + newAmount).RoundHalfEven(2);
+    for (const std::string& p : paid) {
+      if (CodeOf(p) != CodeOf(item)) continue;
+      const Decimal paidAmount = AmountOf(p);
+      total = (total - (paidAmount <= newAmount ? paidAmount : newAmount)).RoundHalfEven(2);
+    }
+  }
+  return total < Decimal(0) ? Decimal(0) : total;
+}
+
+CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
+  const std::vector<std::string> paid = TaxCells(sheet, "PAID TAXES");
+  CollectableTaxes out;
+  Decimal total;
+  for (const std::string& item : TaxCells(sheet, "NEW TAXES")) {
+    Decimal remaining = AmountOf(item);
+    for (const std::string& p : paid) {
+      if (CodeOf(p) != CodeOf(item)) continue;
+      const Decimal paidAmount = AmountOf(p);
+      remaining = paidAmount <= remaining ? remaining - paidAmount : Decimal(0);
+    }
+    if (remaining > Decimal(0)) {
+      out.items.push_back(CodeOf(item) + Format0Dot00(remaining));
+      total += remaining;
+    }
+  }
+  out.total = Format0Dot00(total);
+  return out;
+}
+
+void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair) {
+  // Fields 1 to 7: the first seven paid taxes; field 8: the rest summed as one XT tax.
+  std::vector<std::string> fields;
+  Decimal rest;
+  for (const std::string& item : TaxCells(sheet, "PAID TAXES")) {
+    if (fields.size() < 7)
+      fields.push_back(item);
+    else
+      rest += AmountOf(item);
+  }
+  if (rest > Decimal(0)) fields.push_back("XT" + Format0Dot00(rest));
+
+  mask = WriteAt(mask, 671, cityPair);
+
+  if (Mid(mask, 398, 6) == "......") {
+    static const long kStart[8] = {398, 411, 424, 437, 462, 475, 488, 501};
+    for (size_t k = 0; k < fields.size() && k < 8; ++k) {
+      std::string amount = Trim(Mid(fields[k], 3));
+      if (amount.size() == 4)
+        amount = ".." + amount;
+      else if (amount.size() == 5)
+        amount = "." + amount;
+      mask = WriteAt(mask, kStart[k], amount);
+      mask = WriteAt(mask, kStart[k] + 7, CodeOf(fields[k]));
+    }
+  }
+
+  // The old fare: the old amount row is three above the last row.
+  const int oldRow = sheet.MaxRows() - 3;
+  std::string oldFare = sheet.Text(5, oldRow);
+  if (oldFare.empty()) oldFare = sheet.Text(3, oldRow);
+  mask = WriteAt(mask, 525, "USD" + Format0Dot00(Val(Mid(oldFare, 4))));
+}
 
 }  // namespace kf

@@ -1,0 +1,46 @@
+// The exchange window's booking retrieval: the open booking's passengers, filed fares,
+// ticket numbers and segments, laid out in the passenger list and the itinerary list.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kf {
+
+struct Context;
+class Grid;
+struct Label;
+
+// Most filed fares the passenger list handles; later ones are left out with a message.
+inline constexpr int kMaxFiledFares = 100;
+// Highest host segment number taken into the itinerary; segments numbered above it are left out.
+inline constexpr int kMaxSegmentNumber = 999;
+
+inline const std::string kNoValidFiledFareMessage = "Booking has no valid Filed fare";
+inline const std::string kTooManyFaresMessage =
+    "The booking has more than 100 filed fares. Only filed fares 1 to 100 are listed.";
+
+// Reads the open booking ("*HTI" for its tickets) and fills:
+//  - far: one row per ticket of a passenger, or per filed fare of a passenger without ticket
+//    (7 columns: name, filed fare, ticket, commission shown, selection check box, passenger
+//    index and commission as stored, the last two hidden);
+//  - itifar: one row per host segment number (6 columns: flight, date text, board - off,
+//    host date, booking class, flown "Y");
+//  - recordLocator: the booking's record locator;
+//  - ctx.shared: AirlineCodeList, BookingOwnerPcc, BookingRecordLocator.
+// An unusable booking ends the program after its message. Any other fault while reading
+// raises RuntimeError and leaves what was filled before it.
+void LoadExchangeBooking(Context& ctx, Grid& far, Grid& itifar, Label& recordLocator);
+
+// The lines of programFolder/aircode.txt and one empty element more; two empty elements when
+// the file is absent.
+std::vector<std::string> ReadAirlineCodeList(const std::string& programFolder);
+
+// The date text of a segment: day, month name, year minus 2000 ("20050305" -> "05MAR5").
+// A month outside 1 to 12 raises RuntimeError 9.
+std::string SegmentDateText(const std::string& ymd);
+// The segment line: carrier and flight right-aligned in 6, date text right-aligned in 7,
+// board, off, the host's date text; longer texts are not cut.
+std::string SegmentLine(const std::string& carrierFlight, const std::string& dateText, const std::string& board,
+                        const std::string& off, const std::string& ymd);
+
+}  // namespace kf
