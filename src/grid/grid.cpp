@@ -6,6 +6,11 @@
 
 namespace kf {
 
+Sheet::Sheet() {
+  SetMaxRows(0);
+  SetMaxCols(0);
+}
+
 void Sheet::SetMaxRows(int n) {
   if (n < 0) n = 0;
   maxRows_ = n;

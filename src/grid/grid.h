@@ -46,6 +46,8 @@ struct Span {
 
 class Sheet {
  public:
+  // A new sheet has its header row and row-header column (row 0, column 0) and nothing more.
+  Sheet();
   std::string name;
   bool visible = true;
 
