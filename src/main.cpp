@@ -1,1 +1,92 @@
-int main() { return 0; }
+// kelmfare: the interactive program, or a headless script run.
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QMessageBox>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/frm_main.h"
+#include "app/gui/gui_desktop.h"
+#include "app/script_runner.h"
+#include "common/environment.h"
+#include "forms/desktop.h"
+#include "forms/form.h"
+#include "training/training_host.h"
+
+namespace {
+
+// The system's decimal separator and short-date order, as the windows need them.
+void ApplySystemLocale(kf::Environment& env) {
+  QLocale locale = QLocale::system();
+  QString point = locale.decimalPoint();
+  env.decimalSeparator = point == QStringLiteral(",") ? ',' : '.';
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  qsizetype day = format.indexOf(QChar('d')), month = format.indexOf(QChar('M'));
+  env.dateOrder = day >= 0 && month >= 0 && day < month ? kf::DateOrder::DayFirst : kf::DateOrder::MonthFirst;
+}
+
+int RunGui(int argc, char** argv, const kf::Options& options) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kelmfare"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kelm Fare"));
+  // The program ends only through its windows (closing one ends the program).
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  kf::Environment env = kf::Environment::System();
+  ApplySystemLocale(env);
+  env.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  env.logFolder = env.workingDirectory.empty() ? QDir::currentPath().toStdString() : env.workingDirectory;
+
+  kf::GuiDesktop desktop;
+  std::string error;
+  auto host = kf::CreateGuiHost(options, env, [&desktop] { desktop.Idle(); }, error);
+  if (!host) {
+    kf::GuiDesktop::ShowMessageBox(nullptr, error, kf::mb::kCritical, "Kelm Fare");
+    std::cerr << "kelmfare: " << error << "\n";
+    return 2;
+  }
+
+  kf::Context ctx(*host, desktop, env);
+  kf::RegisterForms(ctx);
+  ctx.forms.Show("FrmMain");
+  desktop.RefreshViews();
+  int rc = app.exec();
+  desktop.DropViews();
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  kf::Options options = kf::ParseCommandLine(args);
+  switch (options.mode) {
+    case kf::Options::Mode::Help:
+      std::cout << kf::HelpText();
+      return 0;
+    case kf::Options::Mode::Version:
+      std::cout << kf::VersionText();
+      return 0;
+    case kf::Options::Mode::Error:
+      std::cerr << "kelmfare: " << options.error << "\n";
+      return 2;
+    case kf::Options::Mode::Script:
+      return kf::RunScript(options.script, std::cout, std::cerr);
+    case kf::Options::Mode::ResetTraining: {
+      std::string state = kf::DefaultTrainingStateFile(options.hostFile);
+      if (!kf::ResetTrainingState(state)) {
+        std::cerr << "kelmfare: could not remove " << state << "\n";
+        return 1;
+      }
+      std::cout << "The training booking starts afresh next time.\n";
+      return 0;
+    }
+    case kf::Options::Mode::Gui:
+      break;
+  }
+  return RunGui(argc, argv, options);
+}

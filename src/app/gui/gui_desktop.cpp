@@ -1,0 +1,202 @@
+#include "app/gui/gui_desktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "forms/form.h"
+#include "forms/view/form_view.h"
+#include "forms/view/view_support.h"
+
+namespace kf {
+
+namespace {
+
+QMessageBox::StandardButton StandardButtonOf(const std::string& name) {
+  switch (ButtonFromName(name)) {
+    case vbOK: return QMessageBox::Ok;
+    case vbCancel: return QMessageBox::Cancel;
+    case vbAbort: return QMessageBox::Abort;
+    case vbRetry: return QMessageBox::Retry;
+    case vbIgnore: return QMessageBox::Ignore;
+    case vbYes: return QMessageBox::Yes;
+    case vbNo: return QMessageBox::No;
+    default: return QMessageBox::Ok;
+  }
+}
+
+int ResultOf(QMessageBox::StandardButton b) {
+  switch (b) {
+    case QMessageBox::Ok: return vbOK;
+    case QMessageBox::Cancel: return vbCancel;
+    case QMessageBox::Abort: return vbAbort;
+    case QMessageBox::Retry: return vbRetry;
+    case QMessageBox::Ignore: return vbIgnore;
+    case QMessageBox::Yes: return vbYes;
+    case QMessageBox::No: return vbNo;
+    default: return 0;
+  }
+}
+
+QMessageBox::Icon IconOf(int code) {
+  switch (code & 0x70) {
+    case 16: return QMessageBox::Critical;
+    case 32: return QMessageBox::Question;
+    case 48: return QMessageBox::Warning;
+    case 64: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// A box whose buttons offer no way out (Yes/No, Abort/Retry/Ignore) cannot be dismissed
+// with Escape or the close button: one of its buttons must be chosen.
+class NoEscape : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+GuiDesktop::GuiDesktop() = default;
+
+GuiDesktop::~GuiDesktop() = default;
+
+int GuiDesktop::ShowMessageBox(QWidget* parent, const std::string& text, int code, const std::string& title) {
+  QMessageBox box(parent);
+  box.setWindowTitle(title.empty() ? QStringLiteral("Kelm Fare") : view::ToQt(title));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(view::ToQtLines(text));
+  box.setIcon(IconOf(code));
+  int count = 0;
+  const char* const* names = ButtonsOf(code, count);
+  QAbstractButton* escape = nullptr;
+  QAbstractButton* first = nullptr;
+  for (int i = 0; i < count; ++i) {
+    QMessageBox::StandardButton sb = StandardButtonOf(names[i]);
+    QPushButton* b = box.addButton(sb);
+    if (i == 0) {
+      first = b;
+      box.setDefaultButton(b);
+    }
+    if (sb == QMessageBox::Cancel) escape = b;
+  }
+  if (!escape && count == 1) escape = first;
+  NoEscape noEscape;
+  if (escape)
+    box.setEscapeButton(escape);
+  else
+    box.installEventFilter(&noEscape);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (!clicked) clicked = escape ? escape : first;
+  int r = ResultOf(box.standardButton(clicked));
+  return r ? r : ButtonFromName(names[0]);
+}
+
+QWidget* GuiDesktop::OwnerWindow() const {
+  QWidget* active = QApplication::activeWindow();
+  for (const auto& [form, v] : views_)
+    if (v.get() == active && v->isVisible()) return active;
+  if (lastShown_ && lastShown_->isVisible()) return lastShown_;
+  for (const auto& [form, v] : views_)
+    if (v->isVisible()) return v.get();
+  return nullptr;
+}
+
+int GuiDesktop::MsgBox(const std::string& text, int code, const std::string& title) {
+  // The windows show what the event did so far before the box waits for the agent.
+  RefreshViews();
+  return ShowMessageBox(OwnerWindow(), text, code, title);
+}
+
+view::FormView* GuiDesktop::ViewOf(const Form& form) const {
+  auto it = views_.find(&form);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+void GuiDesktop::FormShown(Form& form) {
+  view::FormView* v = ViewOf(form);
+  if (!v) {
+    auto made = std::make_unique<view::FormView>(
+        form, [this] { RefreshViews(); }, [this] { ProgramEndedInEvent(); });
+    v = made.get();
+    views_[&form] = std::move(made);
+    // A window the program has not placed opens in the middle of the screen.
+    if (form.geo.left == 0 && form.geo.top == 0) {
+      v->CentreOnScreen();
+      v->Refresh();
+    }
+  }
+  v->Refresh();
+  v->show();
+  v->raise();
+  v->activateWindow();
+  lastShown_ = v;
+  // The window's activation runs after this; show its outcome once the event is over.
+  QTimer::singleShot(0, v, [this] { RefreshViews(); });
+}
+
+void GuiDesktop::FormHidden(Form& form) {
+  if (view::FormView* v = ViewOf(form)) v->hide();
+}
+
+bool GuiDesktop::OpenDocument(const std::string& path) {
+  QString file = view::ToQt(path);
+  if (!QFileInfo::exists(file)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+int GuiDesktop::ScreenHeightTwips() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? view::PxToTwips(s->geometry().height()) : Desktop::ScreenHeightTwips();
+}
+
+void GuiDesktop::Idle() {
+  // Repaint at most every 40 ms: host calls may come in quick runs.
+  if (!idleClock_.isValid() || idleClock_.elapsed() >= 40) {
+    RefreshViews();
+    idleClock_.restart();
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GuiDesktop::RefreshViews() {
+  for (const auto& [form, v] : views_) {
+    if (v->isVisible())
+      v->Refresh();
+    else
+      v->RefreshTimers();
+  }
+}
+
+void GuiDesktop::DropViews() {
+  lastShown_ = nullptr;
+  views_.clear();
+}
+
+void GuiDesktop::OnEndProgram() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace kf

@@ -1,0 +1,57 @@
+// The desktop of the interactive program: real message boxes, one Qt view per window,
+// the platform's document viewer, and an immediate end of the process.
+#pragma once
+#include <QElapsedTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "forms/desktop.h"
+
+class QWidget;
+
+namespace kf {
+
+namespace view {
+class FormView;
+}
+
+class GuiDesktop : public Desktop {
+ public:
+  GuiDesktop();
+  ~GuiDesktop() override;
+
+  int MsgBox(const std::string& text, int code, const std::string& title) override;
+  // Creates the window's view on first show, then shows or hides it.
+  void FormShown(Form& form) override;
+  void FormHidden(Form& form) override;
+  bool OpenDocument(const std::string& path) override;
+  int ScreenHeightTwips() override;
+  // Lets timers run and windows repaint while a host call waits; user input stays queued.
+  void Idle() override;
+
+  // The view of a window, nullptr before the window was first shown.
+  view::FormView* ViewOf(const Form& form) const;
+  // Refreshes every shown window from its models (and the timers of the hidden ones).
+  void RefreshViews();
+  // Drops every view (before the windows themselves go).
+  void DropViews();
+
+  // Shows a message box with the button-and-icon code; returns vbOK, vbCancel, ...
+  static int ShowMessageBox(QWidget* parent, const std::string& text, int code, const std::string& title);
+
+ protected:
+  // Ends the process at once: output flushed, no further window events, no clean-up.
+  void OnEndProgram() override;
+  // Reached when an event ended the program and OnEndProgram returned (desktops for tests).
+  virtual void ProgramEndedInEvent() {}
+  // The window a message box belongs to: the active view, else the last one shown.
+  QWidget* OwnerWindow() const;
+
+ private:
+  std::map<const Form*, std::unique_ptr<view::FormView>> views_;
+  view::FormView* lastShown_ = nullptr;
+  QElapsedTimer idleClock_;
+};
+
+}  // namespace kf

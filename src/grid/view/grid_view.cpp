@@ -1,0 +1,464 @@
+#include "grid/view/grid_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include "forms/view/view_support.h"
+
+namespace kf::view {
+
+namespace {
+
+// Turns what is typed into upper case, as a cell with upper-case editing does.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+bool IsTextCell(const Cell& c) { return c.type == CellType::Edit || c.type == CellType::Number || c.type == CellType::Date; }
+
+Qt::Alignment AlignmentOf(const Cell& c) {
+  switch (c.align) {
+    case HAlign::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case HAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+constexpr int kDefaultColumnPx = 64;
+
+}  // namespace
+
+// ---- GridModel ----
+
+GridModel::GridModel(Grid& grid, Runner run, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid), run_(std::move(run)) {
+  rows_ = Shown().MaxRows();
+  cols_ = Shown().MaxCols();
+}
+
+const Sheet& GridModel::Shown() const { return grid_.sheet(grid_.ActiveSheet()); }
+
+const Cell& GridModel::CellAt(const QModelIndex& index) const { return Shown().At(index.column() + 1, index.row() + 1); }
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  // The grid may change under a host call that lets the window repaint; At() answers an
+  // empty cell outside the sheet, so a stale row count never reads past it.
+  const Cell& c = CellAt(index);
+  switch (role) {
+    case Qt::DisplayRole:
+      return ToQt(c.type == CellType::CheckBox ? c.caption : c.text);
+    case Qt::EditRole:
+      return ToQt(c.text);
+    case Qt::CheckStateRole:
+      if (c.type != CellType::CheckBox) return {};
+      return Shown().Value(index.column() + 1, index.row() + 1) ? Qt::Checked : Qt::Unchecked;
+    case Qt::BackgroundRole:
+      return ToQColor(c.back);
+    case Qt::ForegroundRole:
+      return ToQColor(c.fore);
+    case Qt::FontRole:
+      return FontFor(c.fontName, c.fontSize, c.bold);
+    case Qt::TextAlignmentRole:
+      return static_cast<int>(AlignmentOf(c));
+    case Qt::ToolTipRole:
+      return c.note.empty() ? QVariant() : QVariant(ToQtLines(c.note));
+    default:
+      return {};
+  }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal) {
+    const Cell& c = Shown().At(section + 1, 0);
+    if (role == Qt::DisplayRole) return ToQt(c.text);
+    if (role == Qt::FontRole && (c.bold || !c.fontName.empty())) return FontFor(c.fontName, c.fontSize, c.bold);
+    if (role == Qt::ToolTipRole && !c.note.empty()) return ToQtLines(c.note);
+    return {};
+  }
+  if (role == Qt::DisplayRole) {
+    const std::string& t = Shown().At(0, section + 1).text;
+    return t.empty() ? QString::number(section + 1) : ToQt(t);
+  }
+  return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  const Cell& c = CellAt(index);
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (c.locked) return f;
+  if (IsTextCell(c)) f |= Qt::ItemIsEditable;
+  if (c.type == CellType::CheckBox) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  int col = index.column() + 1, row = index.row() + 1;
+  const Cell& c = CellAt(index);
+  if (role == Qt::EditRole && IsTextCell(c)) {
+    std::string text = FromQt(value.toString());
+    if (text == c.text) return true;  // nothing was changed: no change event
+    Run([this, col, row, text] { grid_.AgentEdit(col, row, text); });
+    return true;
+  }
+  if (role == Qt::CheckStateRole && c.type == CellType::CheckBox) {
+    int v = value.toInt() == Qt::Checked ? 1 : 0;
+    Run([this, col, row, v] { grid_.AgentClickCheck(col, row, v); });
+    return true;
+  }
+  return false;
+}
+
+void GridModel::Press(const QModelIndex& index) {
+  if (!index.isValid() || CellAt(index).type != CellType::Button) return;
+  int col = index.column() + 1, row = index.row() + 1;
+  Run([this, col, row] { grid_.AgentPressButton(col, row); });
+}
+
+void GridModel::Toggle(const QModelIndex& index) {
+  if (!index.isValid() || !(flags(index) & Qt::ItemIsUserCheckable)) return;
+  int col = index.column() + 1, row = index.row() + 1;
+  int v = Shown().Value(col, row) ? 0 : 1;
+  Run([this, col, row, v] { grid_.AgentClickCheck(col, row, v); });
+}
+
+void GridModel::Run(const std::function<void()>& action) {
+  if (run_)
+    run_(action);
+  else
+    action();
+}
+
+void GridModel::Refresh() {
+  const Sheet& s = Shown();
+  int rows = s.MaxRows(), cols = s.MaxCols();
+  // Rows and columns are inserted and removed rather than the model reset, so that the
+  // current cell, open editors and the scroll position survive a refresh.
+  if (cols < cols_) {
+    beginRemoveColumns({}, cols, cols_ - 1);
+    cols_ = cols;
+    endRemoveColumns();
+  } else if (cols > cols_) {
+    beginInsertColumns({}, cols_, cols - 1);
+    cols_ = cols;
+    endInsertColumns();
+  }
+  if (rows < rows_) {
+    beginRemoveRows({}, rows, rows_ - 1);
+    rows_ = rows;
+    endRemoveRows();
+  } else if (rows > rows_) {
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+  }
+  if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+  if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+  if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+std::pair<int, int> GridModel::HeaderSpan(int section) const {
+  int col = section + 1;
+  for (const Span& sp : Shown().Spans()) {
+    if (sp.row != 0 || sp.cols <= 1) continue;
+    if (col >= sp.col && col < sp.col + sp.cols) {
+      int last = std::min(sp.col + sp.cols - 1, cols_);
+      return {sp.col - 1, last - 1};
+    }
+  }
+  return {section, section};
+}
+
+// ---- GridDelegate ----
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  auto* model = qobject_cast<const GridModel*>(index.model());
+  bool current = option.state & QStyle::State_HasFocus;
+  QStyleOptionViewItem opt(option);
+  opt.state &= ~QStyle::State_HasFocus;
+  if (model && model->CellAt(index).type == CellType::Button) {
+    const Cell& c = model->CellAt(index);
+    painter->fillRect(option.rect, ToQColor(c.back));
+    QStyleOptionButton b;
+    b.rect = option.rect.adjusted(1, 1, -1, -1);
+    b.text = ToQt(c.text);
+    b.state = QStyle::State_Enabled;
+    if (pressed_.isValid() && pressed_ == index)
+      b.state |= QStyle::State_Sunken;
+    else
+      b.state |= QStyle::State_Raised;
+    if (!(option.state & QStyle::State_Enabled)) b.state &= ~QStyle::State_Enabled;
+    b.fontMetrics = QFontMetrics(FontFor(c.fontName, c.fontSize, c.bold));
+    painter->save();
+    painter->setFont(FontFor(c.fontName, c.fontSize, c.bold));
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &b, painter, w);
+    painter->restore();
+  } else {
+    QStyledItemDelegate::paint(painter, opt, index);
+  }
+  if (current) {
+    painter->save();
+    QPen pen(QColor(0, 0, 0));
+    pen.setWidth(2);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  auto* model = qobject_cast<const GridModel*>(index.model());
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(false);
+  if (model) {
+    const Cell& c = model->CellAt(index);
+    edit->setFont(FontFor(c.fontName, c.fontSize, c.bold));
+    edit->setAlignment(AlignmentOf(c));
+    if (c.charCase == CharCase::Upper) edit->setValidator(new UpperCaseValidator(edit));
+  }
+  return edit;
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* m, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+  auto* model = qobject_cast<GridModel*>(m);
+  if (!model) return QStyledItemDelegate::editorEvent(event, m, option, index);
+  CellType type = model->CellAt(index).type;
+  if (type != CellType::Button && type != CellType::CheckBox) return QStyledItemDelegate::editorEvent(event, m, option, index);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() != Qt::LeftButton) return false;
+      // A double click counts as a second click, as on a real check box or button.
+      if (event->type() == QEvent::MouseButtonDblClick) pressed_ = QPersistentModelIndex();
+      pressed_ = index;
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      bool hit = me->button() == Qt::LeftButton && pressed_.isValid() && pressed_ == index &&
+                 option.rect.contains(me->position().toPoint());
+      pressed_ = QPersistentModelIndex();
+      if (!hit) return false;
+      if (type == CellType::Button)
+        model->Press(index);
+      else
+        model->Toggle(index);
+      return true;
+    }
+    case QEvent::KeyPress:
+      return false;  // GridTable handles the keys
+    default:
+      return false;
+  }
+}
+
+// ---- GridHeader ----
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  auto* gm = qobject_cast<const GridModel*>(model());
+  QRect r = rect;
+  int first = logicalIndex;
+  if (gm) {
+    auto [a, b] = gm->HeaderSpan(logicalIndex);
+    first = a;
+    if (a != b) {
+      // A spanned title: paint the whole span from whichever of its sections is painted.
+      int left = INT_MAX, right = INT_MIN;
+      for (int s = a; s <= b; ++s) {
+        if (isSectionHidden(s)) continue;
+        int x = sectionViewportPosition(s);
+        left = std::min(left, x);
+        right = std::max(right, x + sectionSize(s));
+      }
+      if (left < right) r = QRect(left, rect.top(), right - left, rect.height());
+    }
+  }
+  painter->save();
+  QStyleOptionHeader opt;
+  initStyleOption(&opt);
+  opt.rect = r;
+  opt.section = first;
+  opt.text.clear();
+  opt.position = QStyleOptionHeader::Middle;
+  style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+  QVariant f = model() ? model()->headerData(first, Qt::Horizontal, Qt::FontRole) : QVariant();
+  if (f.canConvert<QFont>()) painter->setFont(f.value<QFont>());
+  painter->setPen(palette().color(QPalette::ButtonText));
+  QString text = model() ? model()->headerData(first, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+  painter->drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+  painter->restore();
+}
+
+// ---- GridTable ----
+
+void GridTable::keyPressEvent(QKeyEvent* event) {
+  auto* gm = qobject_cast<GridModel*>(model());
+  QModelIndex cur = currentIndex();
+  if (gm && cur.isValid() && state() != EditingState &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    CellType type = gm->CellAt(cur).type;
+    int key = event->key();
+    if (type == CellType::Button && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      event->accept();
+      gm->Press(cur);
+      return;
+    }
+    if (type == CellType::CheckBox && key == Qt::Key_Space) {
+      event->accept();
+      gm->Toggle(cur);
+      return;
+    }
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// ---- GridView ----
+
+GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), grid_(grid), run_(std::move(run)) {
+  model_ = new GridModel(grid_, run_, this);
+  table_ = new GridTable(this);
+  header_ = new GridHeader(table_);
+  table_->setHorizontalHeader(header_);
+  table_->setModel(model_);
+  table_->setItemDelegate(new GridDelegate(table_));
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+  table_->setWordWrap(false);
+  table_->setTextElideMode(Qt::ElideNone);
+  table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  table_->setGridStyle(Qt::SolidLine);
+  table_->setFont(FontFor("MS Sans Serif", 0, false));
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setDefaultSectionSize(kDefaultColumnPx);
+  header_->setMinimumSectionSize(0);
+  header_->setHighlightSections(false);
+  header_->setFont(FontFor("MS Sans Serif", 0, false));
+  QHeaderView* vh = table_->verticalHeader();
+  vh->setSectionResizeMode(QHeaderView::Interactive);
+  vh->setMinimumSectionSize(0);
+  vh->setDefaultSectionSize(std::max(QFontMetrics(FontFor("Courier New", 9, false)).height() + 5, 18));
+  vh->setDefaultAlignment(Qt::AlignCenter);
+  vh->setHighlightSections(false);
+  vh->setFont(FontFor("MS Sans Serif", 0, false));
+
+  tabs_ = new QTabBar(this);
+  tabs_->setShape(QTabBar::RoundedSouth);
+  tabs_->setExpanding(false);
+  tabs_->setDrawBase(false);
+  tabs_->setUsesScrollButtons(true);
+  tabs_->setFont(FontFor("MS Sans Serif", 0, false));
+  QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+    if (syncing_ || i < 0) return;
+    int k = tabs_->tabData(i).toInt();
+    if (k == grid_.ActiveSheet()) return;
+    run_([this, k] { grid_.AgentShowSheet(k); });
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(table_, 1);
+  layout->addWidget(tabs_, 0);
+  Refresh();
+}
+
+QModelIndex GridView::IndexOf(int col, int row) const { return model_->index(row - 1, col - 1); }
+
+void GridView::Refresh() {
+  syncing_ = true;
+  model_->Refresh();
+  ApplyLayout();
+  ApplyTabs();
+  syncing_ = false;
+}
+
+void GridView::ApplyLayout() {
+  const Sheet& s = model_->Shown();
+  int rows = model_->rowCount(), cols = model_->columnCount();
+
+  bool header = !s.HeaderRowHidden();
+  header_->setVisible(header);
+  table_->verticalHeader()->setVisible(header);
+  double h0 = s.RowHeight(0);
+  if (h0 > 0) {
+    header_->setFixedHeight(RowUnitsToPx(h0));
+  } else {
+    header_->setMinimumHeight(0);
+    header_->setMaximumHeight(QWIDGETSIZE_MAX);
+  }
+
+  for (int c = 0; c < cols; ++c) {
+    bool hidden = s.ColHidden(c + 1);
+    table_->setColumnHidden(c, hidden);
+    double w = s.ColWidth(c + 1);
+    int px = w > 0 ? ColUnitsToPx(w) : kDefaultColumnPx;
+    if (!hidden && header_->sectionSize(c) != px) table_->setColumnWidth(c, px);
+  }
+  int defaultRow = table_->verticalHeader()->defaultSectionSize();
+  for (int r = 0; r < rows; ++r) {
+    bool hidden = s.RowHidden(r + 1);
+    table_->setRowHidden(r, hidden);
+    double h = s.RowHeight(r + 1);
+    int px = h > 0 ? RowUnitsToPx(h) : defaultRow;
+    if (!hidden && table_->rowHeight(r) != px) table_->setRowHeight(r, px);
+  }
+
+  std::vector<Span> spans;
+  for (const Span& sp : s.Spans())
+    if (sp.row >= 1 && sp.col >= 1 && (sp.cols > 1 || sp.rows > 1) && sp.row <= rows && sp.col <= cols)
+      spans.push_back(sp);
+  bool same = spans.size() == spans_.size();
+  for (size_t i = 0; same && i < spans.size(); ++i)
+    same = spans[i].col == spans_[i].col && spans[i].row == spans_[i].row && spans[i].cols == spans_[i].cols &&
+           spans[i].rows == spans_[i].rows;
+  if (!same) {
+    table_->clearSpans();
+    for (const Span& sp : spans)
+      table_->setSpan(sp.row - 1, sp.col - 1, std::min(sp.rows, rows - sp.row + 1), std::min(sp.cols, cols - sp.col + 1));
+    spans_ = spans;
+  }
+  header_->viewport()->update();
+}
+
+void GridView::ApplyTabs() {
+  std::vector<std::pair<int, QString>> wanted;
+  for (int k = 1; k <= grid_.SheetCount(); ++k)
+    if (grid_.sheet(k).visible) wanted.emplace_back(k, ToQt(grid_.sheet(k).name));
+  if (wanted != tabSheets_) {
+    while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+    for (const auto& [k, name] : wanted) {
+      int i = tabs_->addTab(name.isEmpty() ? QStringLiteral("Sheet%1").arg(k) : name);
+      tabs_->setTabData(i, k);
+    }
+    tabSheets_ = wanted;
+  }
+  for (int i = 0; i < tabs_->count(); ++i)
+    if (tabs_->tabData(i).toInt() == grid_.ActiveSheet()) tabs_->setCurrentIndex(i);
+  tabs_->setVisible(grid_.ShowTabs());
+}
+
+}  // namespace kf::view

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+#include "app/frm_main.h"
+#include "app/gui/gui_desktop.h"
+#include "forms/view/form_view.h"
+#include "forms/view/view_support.h"
+#include "support/fake_desktop.h"
+#include "training/tape_host.h"
+
+namespace kf {
+namespace {
+
+// The real desktop, except that message boxes are answered without a dialog and the end of
+// the program is recorded instead of ending the test.
+class TestGuiDesktop : public GuiDesktop {
+ public:
+  std::vector<test::ShownBox> boxes;
+  bool ended = false;
+  int endedInEvent = 0;
+  int MsgBox(const std::string& text, int code, const std::string& title) override {
+    int n = 0;
+    int answer = ButtonFromName(ButtonsOf(code, n)[0]);
+    boxes.push_back({text, code, title, answer});
+    return answer;
+  }
+
+ protected:
+  void OnEndProgram() override { ended = true; }
+  void ProgramEndedInEvent() override { ++endedInEvent; }
+};
+
+// Any request gets a booking with a record locator; terminal entries get no answer.
+const char* kTape = R"({"xml": [{"contains": "", "answer":
+  "<PNRBFManagement_11><PNRBFRetrieve><GenPNRInfo><RecLoc>ABC123</RecLoc><OwningAgncyPCC>1AB2</OwningAgncyPCC></GenPNRInfo></PNRBFRetrieve></PNRBFManagement_11>"}]})";
+
+struct MenuCase {
+  const char* button;
+  const char* caption;
+  const char* window;
+  const char* windowCaption;
+};
+
+class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
+ protected:
+  TestGuiDesktop desktop;
+  TapeHost host{ParseTape(kTape, "menu tape"), "/tmp/"};
+  std::unique_ptr<Context> ctx;
+
+  void SetUp() override {
+    ctx = std::make_unique<Context>(host, desktop, Environment::System());
+    RegisterForms(*ctx);
+    ctx->forms.Show("FrmMain");
+  }
+  void TearDown() override {
+    desktop.DropViews();
+    ctx.reset();
+  }
+  view::FormView* View(const std::string& name) {
+    Form* f = ctx->forms.Get(name);
+    return f ? desktop.ViewOf(*f) : nullptr;
+  }
+  std::vector<std::string> VisibleViews() {
+    std::vector<std::string> names;
+    for (const char* n : {"FrmMain", "frmquote", "FrmFF", "frmexch"})
+      if (view::FormView* v = View(n); v && v->isVisible()) names.push_back(n);
+    return names;
+  }
+};
+
+TEST_F(MainMenuTest, MenuShowsThreeButtonsWithTheirCaptions) {
+  view::FormView* menu = View("FrmMain");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->windowTitle(), "Kelm Fare");
+  EXPECT_EQ(menu->size(), QSize(188, 191));
+  struct {
+    const char* name;
+    const char* caption;
+    QRect geometry;
+  } buttons[] = {{"cmdQuote", "Quote fare", QRect(32, 16, 121, 33)},
+                 {"cmdModify", "Modify fare", QRect(32, 68, 121, 33)},
+                 {"cmdExch", "Exchange", QRect(32, 120, 121, 33)}};
+  for (const auto& b : buttons) {
+    auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
+    ASSERT_NE(w, nullptr) << b.name;
+    EXPECT_EQ(w->text(), b.caption);
+    EXPECT_EQ(w->geometry(), b.geometry) << b.name;
+    EXPECT_TRUE(w->isVisible() && w->isEnabled()) << b.name;
+  }
+  // The activation placed the menu above the middle of the screen.
+  QCoreApplication::processEvents();
+  int screenTwips = desktop.ScreenHeightTwips();
+  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (2865 / 3.0)));
+  EXPECT_EQ(menu->pos().y(), view::TwipsToPx(ctx->forms.Get("FrmMain")->geo.top));
+}
+
+TEST_P(MainMenuTest, PressingAButtonShowsExactlyItsWindowAndHidesTheMenu) {
+  const MenuCase& c = GetParam();
+  view::FormView* menu = View("FrmMain");
+  ASSERT_NE(menu, nullptr);
+  auto* button = qobject_cast<QPushButton*>(menu->WidgetFor(c.button));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), c.caption);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(desktop.ended);
+  EXPECT_EQ(VisibleViews(), std::vector<std::string>{c.window});
+  EXPECT_EQ(View(c.window)->windowTitle(), c.windowCaption);
+  EXPECT_FALSE(menu->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuTest,
+                         ::testing::Values(MenuCase{"cmdQuote", "Quote fare", "frmquote", "Kelm fare quote"},
+                                           MenuCase{"cmdModify", "Modify fare", "FrmFF", "Kelm Fare Modify"},
+                                           MenuCase{"cmdExch", "Exchange", "frmexch", "Kelm Exchange"}),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+// The message box answers with the buttons of its code; the first button is the default.
+TEST(GuiMessageBox, ButtonsAndIconFollowTheCode) {
+  struct Case {
+    int code;
+    QMessageBox::Icon icon;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton press;
+    int result;
+  } cases[] = {
+      {0, QMessageBox::NoIcon, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+      {16, QMessageBox::Critical, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+      {17, QMessageBox::Critical, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel, vbCancel},
+      {21, QMessageBox::Critical, {QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry, vbRetry},
+      {32, QMessageBox::Question, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+      {36, QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, vbNo},
+      {48, QMessageBox::Warning, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+      {50, QMessageBox::Warning, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore,
+       vbIgnore},
+      {64, QMessageBox::Information, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+  };
+  for (const Case& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      EXPECT_EQ(box->icon(), c.icon) << c.code;
+      EXPECT_EQ(box->windowTitle(), "Title");
+      EXPECT_EQ(box->text(), "first\nsecond");
+      ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size())) << c.code;
+      for (auto b : c.buttons) EXPECT_NE(box->button(b), nullptr) << c.code;
+      EXPECT_EQ(box->defaultButton(), box->button(c.buttons[0])) << c.code;
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(GuiDesktop::ShowMessageBox(nullptr, "first\rsecond", c.code, "Title"), c.result) << c.code;
+    EXPECT_TRUE(seen) << c.code;
+  }
+}
+
+TEST(GuiMessageBox, YesNoCannotBeEscaped) {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    box->close();
+    EXPECT_TRUE(box->isVisible());
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(GuiDesktop::ShowMessageBox(nullptr, "Sure?", 36, "Kelm Fare"), vbYes);
+}
+
+}  // namespace
+}  // namespace kf
