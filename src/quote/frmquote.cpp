@@ -1,7 +1,560 @@
 #include "quote/frmquote.h"
 
+#include <algorithm>
+
+#include "common/dates.h"
+#include "common/errors.h"
+#include "common/number.h"
+#include "common/text.h"
+#include "host/entry.h"
+#include "host/settings.h"
+#include "host/xmlrequest.h"
+#include "quote/quote_results.h"
+
 namespace kf {
 
-FrmQuote::FrmQuote(Context& ctx) : Form(ctx, "frmquote", "Kelm fare quote") { geo = {0, 0, 9000, 6000}; }
+namespace {
+const std::string kVerdana = "Verdana";
+const std::string kCourier = "Courier New";
+const std::string kChooseOption = "Choose this option";
+const std::string kNoValidFare = "NO VALID FARE FOR INPUT CRITERIA";
+const std::string kNoFaresAvailable = "NO FARES AVAILABLE";
+const std::string kUnableToFile = "UNABLE TO FILE";
+const std::string kNoOptionMessage = "No fare option found for this booking";
+const Rgb kOptionColours[3] = {RGB(244, 244, 244), RGB(200, 200, 200), RGB(144, 144, 144)};
+
+void CourierCells(Sheet& s, int row) {
+  s.ForBlock(1, row, s.MaxCols(), row, [](Cell& c) {
+    c.fontName = kCourier;
+    c.fontSize = 9;
+  });
+}
+
+void TickBox(Sheet& s, int col, int row, const std::string& caption, int value) {
+  s.SetType(col, row, CellType::CheckBox);
+  s.At(col, row).caption = caption;
+  s.SetValue(col, row, value);
+}
+
+// Travel date of a segment: day, month name, year - 2000 ("20050105" -> "05JAN5").
+std::string TravelDate(const std::string& dt) {
+  return Right(dt, 2) + MonthName(static_cast<int>(ValInt(Mid(dt, 5, 2)))) +
+         NumberText(ValInt(Left(dt, 4)) - 2000);
+}
+
+struct BookingSegment {
+  long number = 0;
+  std::string line;     // carrier and flight 1-7, date 8-14, board and off points 15-20
+  std::string bic;      // booking class
+  std::string carrier;  // empty for an ARNK
+  bool flown = false;
+};
+
+// The segment caption read back by position: board point at 20-22 and off point at 25-27
+// with a one-letter class.
+std::string SegmentCaption(const BookingSegment& s) {
+  const std::string& L = s.line;
+  return Left(L, 7) + " " + s.bic + " " + Mid(L, 8, 7) + "  " + Mid(L, 15, 3) + "  " + Mid(L, 18, 3);
+}
+
+std::string LineAt(const std::vector<std::string>& lines, size_t i) { return i < lines.size() ? lines[i] : std::string(); }
+}  // namespace
+
+// Shows the wait text and runs its timer for the life of a quote or filing; every way out
+// (result, message, error) hides it again.
+class WaitIndicator {
+ public:
+  explicit WaitIndicator(FrmQuote& form) : form_(form) { form_.StartWait(); }
+  ~WaitIndicator() { Stop(); }
+  WaitIndicator(const WaitIndicator&) = delete;
+  WaitIndicator& operator=(const WaitIndicator&) = delete;
+  void Stop() {
+    if (!running_) return;
+    running_ = false;
+    form_.StopWait();
+  }
+
+ private:
+  FrmQuote& form_;
+  bool running_ = true;
+};
+
+FrmQuote::FrmQuote(Context& ctx)
+    : Form(ctx, "frmquote", "Kelm fare quote"),
+      Paxfar(Add<GridControl>("Paxfar")),
+      Itifar(Add<GridControl>("Itifar")),
+      Label1(Add<Label>("Label1")),
+      txtair(Add<TextBox>("txtair")),
+      Label2(Add<Label>("Label2")),
+      txtAcc(Add<TextBox>("txtAcc")),
+      Label3(Add<Label>("Label3")),
+      txtCurr(Add<TextBox>("txtCurr")),
+      Label4(Add<Label>("Label4")),
+      TxtFB(Add<TextBox>("TxtFB")),
+      chkPub(Add<CheckBox>("chkPub")),
+      CmdQuote(Add<Button>("CmdQuote")),
+      cmdRetrieve(Add<Button>("cmdRetrieve")),
+      txtcmd(Add<TextBox>("txtcmd")),
+      faropt(Add<GridControl>("faropt")),
+      txtwait(Add<TextBox>("txtwait")),
+      Timer1(Add<Timer>("Timer1")),
+      lblorgheight(Add<Label>("lblorgheight")),
+      lblorgtop(Add<Label>("lblorgtop")),
+      lblTop(Add<Label>("lblTop")) {
+  // Designed to show the selections only; it grows downwards over the options grid once a
+  // quote has produced options.
+  geo = {600, 0, 12360, 2415};
+  geo.top = std::max(0, (ctx.desktop.ScreenHeightTwips() - geo.height) / 2);
+
+  Paxfar.geo = {120, 120, 4335, 2175};
+  Itifar.geo = {4575, 120, 4500, 2175};
+  faropt.geo = {120, 2415, 12120, 6390};
+  for (GridControl* g : {&Paxfar, &Itifar, &faropt}) g->fontName = kCourier;
+
+  struct Field {
+    Label& label;
+    const char* caption;
+    TextBox& box;
+    int top;
+  };
+  for (const Field& f : {Field{Label1, "Plating carrier:", txtair, 120}, Field{Label2, "Account code:", txtAcc, 525},
+                         Field{Label3, "Currency:", txtCurr, 930}, Field{Label4, "Farebasis:", TxtFB, 1335}}) {
+    f.label.caption = f.caption;
+    f.label.geo = {9195, f.top + 45, 1440, 255};
+    f.label.fontName = kVerdana;
+    f.box.geo = {10680, f.top, 1560, 315};
+    f.box.fontName = kVerdana;
+    f.box.onKeyPress = &FrmQuote::UpperKeyPress;
+  }
+  txtCurr.SetText("USD");
+
+  chkPub.caption = "Public fare only";
+  chkPub.geo = {9195, 1800, 1500, 255};
+  chkPub.fontName = kVerdana;
+
+  CmdQuote.caption = "Quote";
+  CmdQuote.geo = {10725, 1755, 1515, 375};
+  CmdQuote.fontName = kVerdana;
+  CmdQuote.onClick = [this] { CmdQuote_Click(); };
+
+  cmdRetrieve.caption = "Retrieve";
+  cmdRetrieve.geo = {9195, 2100, 1215, 300};
+  cmdRetrieve.fontName = kVerdana;
+  cmdRetrieve.visible = false;
+  cmdRetrieve.onClick = [this] { cmdRetrieve_Click(); };
+
+  txtcmd.geo = {120, 2310, 8955, 285};
+  txtcmd.fontName = kCourier;
+  txtcmd.visible = false;
+
+  txtwait.geo = {4080, geo.height / 3, 4200, 375};
+  txtwait.fontName = "MS Sans Serif";
+  txtwait.bold = true;
+  txtwait.locked = true;
+  txtwait.SetText("Processing, please wait...");
+  txtwait.visible = false;
+
+  Timer1.interval = 400;
+  Timer1.enabled = false;
+  Timer1.onTimer = [this] { Timer1_Timer(); };
+
+  for (Label* l : {&lblorgheight, &lblorgtop, &lblTop}) {
+    l->geo = {120, 120, 1200, 255};
+    l->fontName = kVerdana;
+    l->visible = false;
+  }
+
+  faropt.grid.onButtonClicked = [this](int col, int row) { faropt_ButtonClicked(col, row); };
+
+  // Empty grids with their titles until the booking is read.
+  Sheet& pax = Paxfar.grid.S();
+  pax.Reset(3);
+  Sheet& iti = Itifar.grid.S();
+  iti.Reset(3);
+  SetupOptionsGrid();
+}
+
+char FrmQuote::UpperKeyPress(char c) { return UCase(std::string(1, c))[0]; }
+
+void FrmQuote::Form_Load() {
+  lblTop.caption = NumberText(geo.top);
+  lblorgheight.caption = NumberText(geo.height);
+  try {
+    cmdRetrieve_Click();
+  } catch (const RuntimeError& e) {
+    ReportRuntimeError(ctx_.desktop, e.number(), e.source(), e.description(), mb::kOk, false);
+  } catch (const std::exception& e) {
+    ReportRuntimeError(ctx_.desktop, 5, "kelmfare", e.what(), mb::kOk, false);
+  }
+}
+
+void FrmQuote::Form_Activate() { lblorgtop.caption = NumberText(geo.top); }
+
+void FrmQuote::Timer1_Timer() {
+  txtwait.geo.top = geo.height / 3;
+  txtwait.visible = !txtwait.visible;
+}
+
+void FrmQuote::StartWait() {
+  Timer1.enabled = true;
+  txtwait.geo.top = geo.height / 3;
+  txtwait.visible = true;
+}
+
+void FrmQuote::StopWait() {
+  txtwait.visible = false;
+  Timer1.enabled = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Retrieval
+
+void FrmQuote::SetupOptionsGrid() {
+  Sheet& s = faropt.grid.S();
+  s.Reset(6);
+  s.SetMaxRows(2);
+  for (int n = 1; n <= 3; ++n) {
+    s.SetText(n, 0, "Option " + NumberText(n));
+    s.SetType(n, 1, CellType::Button);
+    s.SetText(n, 1, kChooseOption);
+    s.SetText(n, 2, kOptionHeader);
+    s.SetColWidth(n, 105.0 / 3);
+    s.SetColHidden(n + 3, true);
+  }
+  s.SetHeaderRowHidden(true);
+  s.SetRowHeight(1, 22);
+  CourierCells(s, 1);
+  CourierCells(s, 2);
+}
+
+void FrmQuote::cmdRetrieve_Click() {
+  SetupOptionsGrid();
+
+  auto session = ctx_.host.CreateXmlSession();
+  XmlDocument doc;
+  RunXmlRequest(*session, req::kBookingOnly, doc);
+  if (BookingAnswerFails(doc, true)) StopWithMessage(ctx_.desktop, kNoBookingMessage);
+
+  // Passengers: last-name groups in order, each with its first names, one running number.
+  struct Passenger {
+    std::string name, type;
+  };
+  std::vector<Passenger> passengers;
+  XmlNodeList groups = doc.getElementsByTagName("LNameInfo");
+  XmlNodeList firstNames = doc.getElementsByTagName("FNameInfo");
+  for (long g = 0; g < groups.length(); ++g) {
+    XmlElement group = groups.Item(g);
+    const long count = ValInt(group.FirstText("NumPsgrs"));
+    const std::string lastName = group.FirstText("LName");
+    const std::string type = group.FirstTextOrEmpty("NameType") == "I" ? "INF" : "ADT";
+    for (long k = 0; k < count; ++k) {
+      XmlElement first = firstNames.Item(static_cast<long>(passengers.size()));
+      passengers.push_back({lastName + "/" + first.FirstText("FName"), type});
+    }
+  }
+  // A child's remark P-Cnn gives the passenger the type Cnn.
+  XmlNodeList remarks = doc.getElementsByTagName("NameRmkInfo");
+  for (long r = 0; r < remarks.length(); ++r) {
+    XmlElement remark = remarks.Item(r);
+    const std::string text = remark.FirstText("NameRmk");
+    if (!StartsWith(text, "P-C")) continue;
+    const long p = ValInt(remark.FirstText("AbsNameNum"));
+    if (p < 1 || p > static_cast<long>(passengers.size())) throw RuntimeError(err::kSubscript, "Subscript out of range");
+    passengers[static_cast<size_t>(p - 1)].type = Mid(text, 3);
+  }
+
+  // Segments, by their booking numbers.
+  std::vector<BookingSegment> segments;
+  XmlNodeList air = doc.getElementsByTagName("AirSeg");
+  for (long i = 0; i < air.length(); ++i) {
+    XmlElement e = air.Item(i);
+    BookingSegment s;
+    s.number = ValInt(e.FirstText("SegNum"));
+    s.carrier = e.FirstText("AirV");
+    const std::string dt = e.FirstText("Dt");
+    s.line = s.carrier + PadLeft(e.FirstText("FltNum"), 5) + PadLeft(TravelDate(dt), 7) + e.FirstText("StartAirp") +
+             e.FirstText("EndAirp") + dt;
+    s.bic = e.FirstText("BIC");
+    s.flown = e.FirstTextOrEmpty("FltFlownInd") == "Y";
+    segments.push_back(s);
+  }
+  XmlNodeList open = doc.getElementsByTagName("OpenAirSeg");
+  for (long i = 0; i < open.length(); ++i) {
+    XmlElement e = open.Item(i);
+    BookingSegment s;
+    s.number = ValInt(e.FirstText("SegNum"));
+    s.carrier = e.FirstText("AirV");
+    const std::string dt = e.FirstTextOrEmpty("Dt");
+    s.line = s.carrier + " OPEN" + PadLeft(dt.empty() ? std::string("    ") : TravelDate(dt), 7) +
+             e.FirstText("StartAirp") + e.FirstText("EndAirp") + dt;
+    s.bic = e.FirstTextOrEmpty("BIC");
+    segments.push_back(s);
+  }
+  XmlNodeList arnk = doc.getElementsByTagName("ARNK");
+  for (long i = 0; i < arnk.length(); ++i) {
+    BookingSegment s;
+    s.number = ValInt(arnk.Item(i).FirstText("SegNum"));
+    s.line = "   ARNK";
+    segments.push_back(s);
+  }
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const BookingSegment& a, const BookingSegment& b) { return a.number < b.number; });
+
+  std::string plating;
+  for (const BookingSegment& s : segments)
+    if (s.number == 1) plating = s.carrier;
+  txtair.SetText(plating);
+
+  // Unflown segments, each row keeping its booking segment number for the entries.
+  Sheet& iti = Itifar.grid.S();
+  iti.Reset(3);
+  iti.SetText(1, 0, "Itinerary");
+  iti.SetText(2, 0, "Transit");
+  iti.SetText(kSegmentNumberCol, 0, "Seg");
+  iti.SetColWidth(1, 30);
+  iti.SetColWidth(2, 7.5);
+  iti.SetColHidden(kSegmentNumberCol, true);
+  for (const BookingSegment& s : segments) {
+    if (s.flown) continue;
+    iti.SetMaxRows(iti.MaxRows() + 1);
+    const int row = iti.MaxRows();
+    CourierCells(iti, row);
+    TickBox(iti, 1, row, SegmentCaption(s), 1);
+    TickBox(iti, 2, row, "", 0);
+    iti.SetText(kSegmentNumberCol, row, NumberText(s.number));
+  }
+
+  Sheet& pax = Paxfar.grid.S();
+  pax.Reset(3);
+  pax.SetText(1, 0, "Pax name");
+  pax.SetText(2, 0, "Pax type");
+  pax.SetColWidth(1, 27);
+  pax.SetColWidth(2, 9);
+  for (const Passenger& p : passengers) {
+    pax.SetMaxRows(pax.MaxRows() + 1);
+    const int row = pax.MaxRows();
+    CourierCells(pax, row);
+    TickBox(pax, 1, row, p.name, 1);
+    pax.SetText(2, row, p.type);
+    pax.SetText(3, row, p.type);
+  }
+  pax.SetColHidden(3, true);
+}
+
+std::vector<QuoteSegmentRow> FrmQuote::ItineraryRows() const {
+  std::vector<QuoteSegmentRow> rows;
+  const Sheet& s = Itifar.grid.S();
+  for (int r = 1; r <= s.MaxRows(); ++r) {
+    QuoteSegmentRow row;
+    row.caption = s.At(1, r).caption;
+    row.ticked = s.Value(1, r) == 1;
+    row.transit = s.Value(2, r) == 1;
+    const std::string number = Trim(s.Text(kSegmentNumberCol, r));
+    row.number = number.empty() ? r : static_cast<int>(ValInt(number));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<QuotePassengerRow> FrmQuote::PassengerRows() const {
+  std::vector<QuotePassengerRow> rows;
+  const Sheet& s = Paxfar.grid.S();
+  for (int r = 1; r <= s.MaxRows(); ++r) rows.push_back({s.Value(1, r) == 1, s.Text(2, r), s.Text(3, r)});
+  return rows;
+}
+
+// ---------------------------------------------------------------------------------------
+// The quote
+
+void FrmQuote::ResetOptionsGrid() {
+  Sheet& s = faropt.grid.S();
+  s.SetMaxRows(2);
+  for (int n = 1; n <= 3; ++n) {
+    s.SetColHidden(n, false);
+    // An earlier quote's filing entries must not be filed from this quote's empty columns.
+    s.SetText(n + 3, 1, "");
+  }
+}
+
+int FrmQuote::AddOptionRow() {
+  Sheet& s = faropt.grid.S();
+  s.SetMaxRows(s.MaxRows() + 1);
+  CourierCells(s, s.MaxRows());
+  return s.MaxRows();
+}
+
+void FrmQuote::EnsureOptionRows(int rows) {
+  while (faropt.grid.S().MaxRows() < rows) AddOptionRow();
+}
+
+void FrmQuote::CmdQuote_Click() {
+  QuoteFields fields;
+  fields.separator = SeparatorCharacter(ctx_.host);
+  WaitIndicator wait(*this);
+  ResetOptionsGrid();
+
+  fields.account = txtAcc.Text();
+  fields.fareBasis = TxtFB.Text();
+  fields.carrier = txtair.Text();
+  fields.currency = txtCurr.Text();
+  fields.publicOnly = chkPub.value == 1;
+  const QuoteEntries q = ComposeQuoteEntries(ItineraryRows(), PassengerRows(), fields);
+  if (!q.error.empty()) {
+    wait.Stop();
+    ctx_.desktop.MsgBox(q.error, mb::kCritical, "Error");
+    return;
+  }
+  txtcmd.SetText(q.main);
+
+  // One terminal object for the whole quote, alternatives included.
+  auto terminal = ctx_.host.CreateTerminal();
+  MakeEntryPaged(*terminal, q.main);
+  const std::vector<std::string> lines = RawResponseLines(*terminal);
+  const std::string first = LineAt(lines, 0);
+
+  if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+    wait.Stop();
+    const int answer =
+        fields.fareBasis.empty()
+            ? ctx_.desktop.MsgBox("Fare quote sucessfully. Do you want to view fare mask", mb::kYesNoQuestion,
+                                  "Kelm fare")
+            : ctx_.desktop.MsgBox("Farebasis code modified fare and will not be GUARANTEED. Continue with fare mask",
+                                  mb::kYesNoQuestion, "Warning");
+    if (answer == vbYes) ctx_.forms.Show("FrmFF");
+    return;
+  }
+  if (Contains(first, kNoValidFare)) {
+    RunAlternatives(*terminal, q, wait);
+    return;
+  }
+  wait.Stop();
+  ctx_.desktop.MsgBox(ReplaceText(first, "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+}
+
+void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait) {
+  Sheet& s = faropt.grid.S();
+  const std::vector<QuoteSegmentRow> rows = ItineraryRows();
+  int visibleCount = 3;
+  std::string lastKept;
+
+  for (int n = 1; n <= 3; ++n) {
+    MakeEntryPaged(terminal, q.alt[n - 1]);
+    const std::vector<std::string> raw = RawResponseLines(terminal);
+    if (n == 1) lastKept.clear();
+    const std::string first = LineAt(raw, 0);
+
+    if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+      wait.Stop();
+      ctx_.desktop.MsgBox(ReplaceText(LineAt(raw, 1), "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+      return;
+    }
+    const bool noFare = Contains(first, kNoValidFare) || (n > 1 && Contains(first, kNoFaresAvailable));
+    if (noFare) {
+      s.SetColHidden(n, true);
+      --visibleCount;
+      continue;
+    }
+
+    std::vector<std::string> stored;
+    for (const std::string& line : raw) stored.push_back(NormaliseLine(line));
+
+    // Fare lines under the column header.
+    const FareLines fares = n == 1 ? ReadSingleLineFares(stored, q.currency) : ReadPairedLineFares(stored, q.currency);
+    if (n == 1) {
+      for (const std::string& text : fares.shown) s.SetText(n, AddOptionRow(), text);
+    } else {
+      int next = 3;
+      for (const std::string& text : fares.shown) {
+        EnsureOptionRows(next);
+        s.SetText(n, next++, text);
+      }
+    }
+
+    // The construction of the most expensive fare line gives the components.
+    MakeEntryPaged(terminal, "FQN" + NumberText(fares.bestIndex));
+    for (const std::string& line : RawResponseLines(terminal)) stored.push_back(NormaliseLine(line));
+    const std::vector<std::string> components = ReadFareComponents(stored);
+    for (const std::string& component : components) s.SetText(n, AddOptionRow(), component);
+
+    const SegmentText segmentText = BuildSegmentText(rows, components);
+    const std::string filing = FilingEntry(segmentText.text, q.P, q.filingSuffix);
+    if (n > 1 && filing == lastKept) {
+      s.SetColHidden(n, true);
+      --visibleCount;
+    } else {
+      lastKept = filing;
+    }
+    s.SetText(n + 3, 1, (segmentText.gap ? q.U + "gap" : std::string()) + lastKept);
+  }
+
+  if (visibleCount == 0) {
+    // Nothing to choose from: say so instead of showing an empty options grid.
+    wait.Stop();
+    ctx_.desktop.MsgBox(kNoOptionMessage, mb::kExclamation, "Kelm fare");
+    return;
+  }
+  LayOutOptions(visibleCount);
+  wait.Stop();
+}
+
+void FrmQuote::LayOutOptions(int visibleCount) {
+  Sheet& s = faropt.grid.S();
+  for (int n = 1; n <= 3; ++n) {
+    s.SetColWidth(n, 105.0 / visibleCount);
+    for (int r = 2; r <= s.MaxRows(); ++r) {
+      s.SetBack(n, r, kOptionColours[n - 1]);
+      s.SetLocked(n, r, true);  // the options are read, not edited
+    }
+  }
+  // Grow evenly up and down around the old centre.
+  geo.top -= (kResultHeight - geo.height) / 2;
+  geo.height = kResultHeight;
+  lblTop.caption = NumberText(geo.top);
+}
+
+// ---------------------------------------------------------------------------------------
+// Filing the chosen option
+
+void FrmQuote::faropt_ButtonClicked(int col, int row) {
+  if (row != 1 || col < 1 || col > 3) return;
+  Sheet& s = faropt.grid.S();
+  const std::string filing = s.Text(col + 3, 1);
+  if (filing.empty()) return;  // no option was produced in this column
+
+  if (ctx_.desktop.MsgBox("Fare quoted with this option will not be GUARANTEED. Continue", mb::kYesNoQuestion,
+                          "Warning") != vbYes)
+    return;
+
+  std::string entry = filing;
+  const long gap = InStr(filing, "gap");
+  if (gap > 0) {
+    const std::string unticked = Left(filing, gap - 1);
+    const int answer = ctx_.desktop.MsgBox("You should cancel segment " + unticked +
+                                               " to get correct result. Otherwise the program may return "
+                                               "different fare or no fare at all",
+                                           mb::kAbortRetryIgnoreExclamation, "Kelm fare");
+    if (answer == vbAbort) ctx_.desktop.EndProgram();
+    if (answer == vbRetry) {
+      geo.top = static_cast<int>(ValInt(lblorgtop.caption));
+      geo.height = static_cast<int>(ValInt(lblorgheight.caption));
+      return;
+    }
+    entry = Mid(filing, gap + 3);
+  }
+
+  WaitIndicator wait(*this);
+  auto terminal = ctx_.host.CreateTerminal();
+  for (const std::string& line : ReadResponseLines(*terminal, entry)) {
+    if (Contains(line, kUnableToFile)) {
+      wait.Stop();
+      ctx_.desktop.MsgBox(line, mb::kCritical, "Kelm fare");
+      return;
+    }
+  }
+  wait.Stop();
+  ctx_.shared.OpenedFromQuote = true;
+  ctx_.forms.Show("FrmFF");
+  ctx_.forms.Hide(*this);
+}
 
 }  // namespace kf

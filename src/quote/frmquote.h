@@ -1,12 +1,72 @@
-// The fare quote window.
+// The fare quote window: the booking's passengers and unflown segments with tick boxes,
+// the quote fields, the quote and its three alternative options, and the filing of the
+// chosen option.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "forms/form.h"
+#include "quote/quote_entries.h"
 
 namespace kf {
+
+class WaitIndicator;
 
 class FrmQuote : public Form {
  public:
   explicit FrmQuote(Context& ctx);
+
+  void Form_Load() override;
+  void Form_Activate() override;
+
+  // Events.
+  void cmdRetrieve_Click();  // reads the booking into the three grids
+  void CmdQuote_Click();     // the main quote, then the alternatives when no fare is valid
+  void faropt_ButtonClicked(int col, int row);  // "Choose this option"
+  void Timer1_Timer();       // blinks the wait text
+  static char UpperKeyPress(char c);  // key filter of the quote fields
+
+  // The grids' selections as the quote reads them.
+  std::vector<QuoteSegmentRow> ItineraryRows() const;
+  std::vector<QuotePassengerRow> PassengerRows() const;
+
+  // Controls, by their own names.
+  GridControl& Paxfar;
+  GridControl& Itifar;
+  Label& Label1;  // "Plating carrier:"
+  TextBox& txtair;
+  Label& Label2;  // "Account code:"
+  TextBox& txtAcc;
+  Label& Label3;  // "Currency:"
+  TextBox& txtCurr;
+  Label& Label4;  // "Farebasis:"
+  TextBox& TxtFB;
+  CheckBox& chkPub;
+  Button& CmdQuote;
+  Button& cmdRetrieve;
+  TextBox& txtcmd;
+  GridControl& faropt;
+  TextBox& txtwait;
+  Timer& Timer1;
+  Label& lblorgheight;
+  Label& lblorgtop;
+  Label& lblTop;
+
+  // Itinerary grid column holding each row's booking segment number (hidden).
+  static constexpr int kSegmentNumberCol = 3;
+  // Window height once a quote has produced options.
+  static constexpr int kResultHeight = 8925;
+
+ private:
+  friend class WaitIndicator;
+  void StartWait();
+  void StopWait();
+  void SetupOptionsGrid();
+  void ResetOptionsGrid();
+  int AddOptionRow();
+  void EnsureOptionRows(int rows);
+  void RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait);
+  void LayOutOptions(int visibleCount);
 };
 
 }  // namespace kf
