@@ -23,12 +23,14 @@ const std::string kUnableToFile = "UNABLE TO FILE";
 const std::string kNoOptionMessage = "No fare option found for this booking";
 const Rgb kOptionColours[3] = {RGB(244, 244, 244), RGB(200, 200, 200), RGB(144, 144, 144)};
 
-void CourierCells(Sheet& s, int row) {
-  s.ForBlock(1, row, s.MaxCols(), row, [](Cell& c) {
+void CourierCells(Sheet& s, int row, double size = 9) {
+  s.ForBlock(1, row, s.MaxCols(), row, [size](Cell& c) {
     c.fontName = kCourier;
-    c.fontSize = 9;
+    c.fontSize = size;
   });
 }
+// Option cells are a point smaller, so that a fare line fits a third of the grid's width.
+constexpr double kOptionFontSize = 8;
 
 void TickBox(Sheet& s, int col, int row, const std::string& caption, int value) {
   s.SetType(col, row, CellType::CheckBox);
@@ -117,8 +119,8 @@ FrmQuote::FrmQuote(Context& ctx)
     TextBox& box;
     int top;
   };
-  for (const Field& f : {Field{Label1, "Plating carrier:", txtair, 120}, Field{Label2, "Account code:", txtAcc, 525},
-                         Field{Label3, "Currency:", txtCurr, 930}, Field{Label4, "Farebasis:", TxtFB, 1335}}) {
+  for (const Field& f : {Field{Label1, "Plating carrier:", txtair, 120}, Field{Label2, "Account code:", txtAcc, 480},
+                         Field{Label3, "Currency:", txtCurr, 840}, Field{Label4, "Farebasis:", TxtFB, 1200}}) {
     f.label.caption = f.caption;
     f.label.geo = {9195, f.top + 45, 1440, 255};
     f.label.fontName = kVerdana;
@@ -129,16 +131,16 @@ FrmQuote::FrmQuote(Context& ctx)
   txtCurr.SetText("USD");
 
   chkPub.caption = "Public fare only";
-  chkPub.geo = {9195, 1800, 1500, 255};
+  chkPub.geo = {9195, 1575, 3045, 255};
   chkPub.fontName = kVerdana;
 
   CmdQuote.caption = "Quote";
-  CmdQuote.geo = {10725, 1755, 1515, 375};
+  CmdQuote.geo = {10680, 1860, 1560, 375};
   CmdQuote.fontName = kVerdana;
   CmdQuote.onClick = [this] { CmdQuote_Click(); };
 
   cmdRetrieve.caption = "Retrieve";
-  cmdRetrieve.geo = {9195, 2100, 1215, 300};
+  cmdRetrieve.geo = {9195, 1860, 1215, 375};
   cmdRetrieve.fontName = kVerdana;
   cmdRetrieve.visible = false;
   cmdRetrieve.onClick = [this] { cmdRetrieve_Click(); };
@@ -223,8 +225,8 @@ void FrmQuote::SetupOptionsGrid() {
   }
   s.SetHeaderRowHidden(true);
   s.SetRowHeight(1, 22);
-  CourierCells(s, 1);
-  CourierCells(s, 2);
+  CourierCells(s, 1, kOptionFontSize);
+  CourierCells(s, 2, kOptionFontSize);
 }
 
 void FrmQuote::cmdRetrieve_Click() {
@@ -379,7 +381,7 @@ void FrmQuote::ResetOptionsGrid() {
 int FrmQuote::AddOptionRow() {
   Sheet& s = faropt.grid.S();
   s.SetMaxRows(s.MaxRows() + 1);
-  CourierCells(s, s.MaxRows());
+  CourierCells(s, s.MaxRows(), kOptionFontSize);
   return s.MaxRows();
 }
 
