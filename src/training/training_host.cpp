@@ -1,8 +1,25 @@
 #include "training/training_host.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "common/codepage.h"
+#include "common/text.h"
 #include "host/transcript.h"
+#include "training/answers.h"
+#include "training/completion.h"
+#include "training/pricing.h"
+#include "training/state.h"
 
 namespace kf {
+
+using training::TrainingState;
 
 namespace {
 class TrainingTerminal : public HostTerminal {
@@ -43,10 +60,56 @@ class TrainingXml : public HostXmlSession {
  private:
   TrainingHost& host_;
 };
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Ymd(const std::string& ymd) {
+  return ymd.size() == 8 ? ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2) : ymd;
+}
 }  // namespace
 
-TrainingHost::TrainingHost(TrainingOptions options) : options_(std::move(options)) {}
+TrainingHost::TrainingHost(TrainingOptions options) : options_(std::move(options)) {
+  training::Scenario scenario;
+  if (options_.scenarioPath.empty()) {
+    scenario = training::ParseScenario(training::DefaultScenarioJson(), "default.json");
+    scenario.name = "default";
+  } else {
+    scenario = training::LoadScenarioFile(options_.scenarioPath);
+  }
+  state_ = std::make_unique<TrainingState>();
+  state_->scenario = std::move(scenario);
+  if (!options_.stateFile.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(options_.stateFile, ec)) {
+      std::string name = std::filesystem::path(options_.stateFile).filename().string();
+      std::string text = ReadWholeFile(options_.stateFile);
+      nlohmann::json j;
+      try {
+        j = nlohmann::json::parse(text);
+      } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error(options_.stateFile + ": not valid JSON (" + e.what() +
+                                 "); reset the training booking to start afresh");
+      }
+      *state_ = training::StateFromJson(j, options_.stateFile);
+      savedState_ = StateToJson(*state_).dump(2);
+    }
+  }
+  RefreshToday();
+}
+
 TrainingHost::~TrainingHost() = default;
+
+training::TrainingState& TrainingHost::State() { return *state_; }
 
 std::unique_ptr<HostTerminal> TrainingHost::CreateTerminal() { return std::make_unique<TrainingTerminal>(*this); }
 std::unique_ptr<HostXmlSession> TrainingHost::CreateXmlSession() { return std::make_unique<TrainingXml>(*this); }
@@ -54,18 +117,212 @@ std::unique_ptr<HostSettingsInfo> TrainingHost::CreateSettingsInfo() {
   return std::make_unique<FixedSettingsInfo>(options_.settingsFolder);
 }
 
-std::vector<std::vector<std::string>> TrainingHost::AnswerEntry(const std::string&) {
-  return {{"INVALID ENTRY"}};
+void TrainingHost::RefreshToday() {
+  if (options_.env && options_.env->now) {
+    state_->today = options_.env->now().date;
+    return;
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  state_->today = Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string TrainingHost::AnswerXml(const std::string&) {
-  return "<HostError><ErrorCode>1</ErrorCode><Text>NOT AVAILABLE</Text></HostError>";
+void TrainingHost::WaitBeforeAnswer() {
+  int ms = options_.answerDelayMs >= 0 ? options_.answerDelayMs : state_->scenario.answerDelayMs;
+  if (ms <= 0) return;
+  using Clock = std::chrono::steady_clock;
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (options_.idle) options_.idle();
+    auto now = Clock::now();
+    if (now >= end) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
 }
 
-}  // namespace kf
+// Writes the state file when the state changed: a temporary file first, then renamed over
+// the old one, so a crash never leaves a half-written state behind.
+void TrainingHost::SaveState() {
+  if (options_.stateFile.empty()) return;
+  std::string text = StateToJson(*state_).dump(2);
+  if (text == savedState_) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(options_.stateFile);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  fs::path temp = target;
+  temp += ".tmp";
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+    out.flush();
+    ok = static_cast<bool>(out);
+  }
+  if (ok) {
+    fs::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(temp, ec);
+    if (!saveFailureReported_)
+      std::cerr << "kelmfare: the training state cannot be written to " << options_.stateFile << '\n';
+    saveFailureReported_ = true;
+    return;
+  }
+  savedState_ = text;
+}
 
-namespace kf {
-std::vector<std::string> TrainingHost::DescribeBooking() const { return {}; }
-std::string DefaultTrainingStateFile(const std::string&) { return {}; }
-bool ResetTrainingState(const std::string&) { return true; }
+std::vector<std::vector<std::string>> TrainingHost::AnswerEntry(const std::string& entry) {
+  WaitBeforeAnswer();
+  RefreshToday();
+  TrainingState& st = *state_;
+  std::vector<std::vector<std::string>> answer;
+  try {
+    if (auto a = training::AnswerPricingEntry(st, entry)) {
+      answer = *a;
+    } else if (auto c = training::AnswerCompletionEntry(st, entry)) {
+      answer = *c;
+    } else {
+      std::string e = UCase(entry);
+      if (e == "*HTI")
+        answer = training::Screens(training::TicketListLines(st));
+      else if (StartsWith(e, "*TE/"))
+        answer = training::Screens(training::TicketDisplayLines(st, Trim(Left(e.substr(4), 13))));
+      else if (e == "*FF")
+        answer = training::Screens(training::FiledFareListLines(st));
+      else if (auto f = training::AnswerFareEntry(st, e))
+        answer = training::Screens(*f);
+      else
+        answer = training::OneLine(training::kInvalidFormatLine);
+    }
+  } catch (const std::exception&) {
+    answer = training::OneLine("UNABLE TO PROCESS - SYSTEM ERROR");
+  }
+  if (answer.empty()) answer = training::OneLine("");
+  SaveState();
+  return answer;
+}
+
+std::string TrainingHost::AnswerXml(const std::string& request) {
+  WaitBeforeAnswer();
+  RefreshToday();
+  TrainingState& st = *state_;
+  std::string answer;
+  try {
+    if (auto c = training::AnswerCompletionXml(st, request)) {
+      answer = *c;
+    } else if (auto b = training::AnswerBookingXml(st, Cp1252ToUtf8(request))) {
+      answer = *b;
+    } else {
+      answer = training::XmlErrorAnswer("ErrorResponse", "0001", "UNKNOWN OR MALFORMED REQUEST");
+    }
+  } catch (const std::exception&) {
+    answer = training::XmlErrorAnswer("ErrorResponse", "9999", "UNABLE TO PROCESS - SYSTEM ERROR");
+  }
+  SaveState();
+  return answer;
+}
+
+std::vector<std::string> TrainingHost::DescribeBooking() const {
+  const TrainingState& st = *state_;
+  const training::Scenario& s = st.scenario;
+  std::vector<std::string> out;
+  if (!s.bookingOpen) {
+    out.push_back("NO BOOKING OPEN");
+    return out;
+  }
+  out.push_back("BOOKING " + s.recordLocator + " OWNER " + s.owningPcc);
+  for (int p = 1; p <= s.PassengerCount(); ++p)
+    out.push_back("NAME " + std::to_string(p) + " " + s.PassengerName(p) + (s.PassengerNameType(p) == "I" ? " INF" : ""));
+  for (const auto& r : s.nameRemarks) out.push_back("NAME REMARK " + std::to_string(r.nameNumber) + " " + r.text);
+  for (const auto& g : s.segments) {
+    std::string line = "SEGMENT " + std::to_string(g.number) + " ";
+    if (g.kind == training::SegmentKind::Arnk)
+      line += "ARNK";
+    else
+      line += g.carrier + (g.kind == training::SegmentKind::Open ? std::string("OPEN") : g.flight) + " " + g.bookingClass +
+              " " + Ymd(g.date) + " " + g.board + g.off + (g.flown ? " FLOWN" : "");
+    out.push_back(RTrim(line));
+  }
+  for (const auto& f : s.fares) {
+    std::string head = "FILED FARE " + std::to_string(f.number) + " P" + training::NumberList(training::FarePassengers(s, f)) +
+                       " " + f.passengerType;
+    if (f.commission) head += " COMMISSION " + *f.commission;
+    head += f.Ticketed() ? " TICKETED " + f.ticketNumber : " NOT TICKETED";
+    if (!f.filedDate.empty()) head += " FILED " + Ymd(f.filedDate);
+    out.push_back(head);
+    for (const auto& fs : f.segments) {
+      const training::Segment* seg = s.FindSegment(fs.segment);
+      if (seg && seg->kind == training::SegmentKind::Arnk) {
+        out.push_back("  SEG " + std::to_string(fs.segment) + " ARNK");
+        continue;
+      }
+      std::string line = "  SEG " + std::to_string(fs.segment) + " FB " + fs.fareBasis;
+      if (!fs.ticketDesignator.empty()) line += "/" + fs.ticketDesignator;
+      line += " NVB " + (fs.notValidBefore.empty() ? std::string("-") : Ymd(fs.notValidBefore));
+      line += " NVA " + (fs.notValidAfter.empty() ? std::string("-") : Ymd(fs.notValidAfter));
+      line += " BG " + (fs.baggage.empty() ? std::string("-") : fs.baggage);
+      if (fs.connection) line += " CONNECTION";
+      out.push_back(line);
+    }
+    std::string fare = "  FARE " + f.base.currency + f.base.amount;
+    if (!f.equivalent.Empty()) fare += " EQUIV " + f.equivalent.currency + f.equivalent.amount;
+    if (!f.roe.empty()) fare += " ROE " + f.roe;
+    fare += " TOTAL " + training::TotalCurrency(f) + " " +
+            training::FareTotal(f).ToFixed(training::DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount));
+    out.push_back(fare);
+    std::string taxes = "  TAXES";
+    for (size_t i = 0; i < f.taxes.size(); ++i)
+      taxes += " " + std::to_string(i + 1) + ":" + f.taxes[i].code + f.taxes[i].amount;
+    out.push_back(f.taxes.empty() ? "  TAXES NONE" : taxes);
+    if (!f.pfc.empty()) {
+      std::string pfc = "  PFC";
+      for (const auto& p : f.pfc) pfc += " " + p.place + p.amount;
+      out.push_back(pfc);
+    }
+    if (!f.zp.empty()) {
+      std::string zp = "  ZP";
+      for (const auto& z : f.zp) zp += " " + z.place + z.amount;
+      out.push_back(zp);
+    }
+    out.push_back("  FC " + f.fareCalculation);
+    out.push_back("  ENDORSEMENT " + f.endorsement);
+    for (const auto& m : f.infoMessages) out.push_back("  INFO " + m);
+  }
+  for (const auto& t : s.tickets) {
+    std::string line = "TICKET " + t.number + " P" + std::to_string(t.passenger);
+    if (t.voided) line += " VOID";
+    if (t.refunded) line += " REFUNDED";
+    if (t.cancelled) line += " XK";
+    line += " COUPONS";
+    for (const auto& c : t.coupons) line += " " + std::to_string(c.number) + ":" + c.board + c.off + " " + c.status;
+    out.push_back(line);
+  }
+  if (st.current)
+    out.push_back("FILED FARE " + std::to_string(st.current->fareNumber) + " IN UPDATE" +
+                  (st.current->changed ? " WITH UNFILED CHANGES" : ""));
+  for (const auto& m : st.ticketModifiers) out.push_back("TICKET MODIFIER FARE " + std::to_string(m.fare) + " " + m.text);
+  if (st.ticketModifiers.empty()) out.push_back("TICKET MODIFIERS NONE");
+  for (const auto& r : st.remarks) out.push_back("REMARK " + r);
+  if (st.remarks.empty()) out.push_back("REMARKS NONE");
+  return out;
+}
+
+std::string DefaultTrainingStateFile(const std::string& scenarioPath) {
+  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+  std::string name = scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
+  if (name.empty()) name = "default";
+  return JoinPath(JoinPath(base, "kelmfare"), name + ".state.json");
+}
+
+bool ResetTrainingState(const std::string& stateFile) {
+  if (stateFile.empty()) return true;
+  std::error_code ec;
+  std::filesystem::remove(stateFile + ".tmp", ec);
+  std::filesystem::remove(stateFile, ec);
+  return !std::filesystem::exists(stateFile, ec);
+}
+
 }  // namespace kf

@@ -11,6 +11,10 @@
 
 namespace kf {
 
+namespace training {
+struct TrainingState;
+}
+
 struct TrainingOptions {
   std::string scenarioPath;    // empty: the bundled default scenario
   std::string settingsFolder;  // the folder reported for dat32com.ini
@@ -41,8 +45,18 @@ class TrainingHost : public HostFactory {
   // A readable dump of what the host's booking holds (for the script command "dump host").
   std::vector<std::string> DescribeBooking() const;
 
+  // The live booking state (the scenario with the program's changes).
+  training::TrainingState& State();
+
  private:
   TrainingOptions options_;
+  std::unique_ptr<training::TrainingState> state_;
+  std::string savedState_;  // the state file's content as last written or read
+  bool saveFailureReported_ = false;
+
+  void WaitBeforeAnswer();
+  void RefreshToday();
+  void SaveState();
 };
 
 }  // namespace kf
