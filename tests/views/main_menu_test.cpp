@@ -13,7 +13,7 @@
 #include "forms/view/form_view.h"
 #include "forms/view/view_support.h"
 #include "support/fake_desktop.h"
-#include "training/tape_host.h"
+#include "training/training_host.h"
 
 namespace kf {
 namespace {
@@ -37,10 +37,6 @@ class TestGuiDesktop : public GuiDesktop {
   void ProgramEndedInEvent() override { ++endedInEvent; }
 };
 
-// Any request gets a booking with a record locator; terminal entries get no answer.
-const char* kTape = R"({"xml": [{"contains": "", "answer":
-  "<PNRBFManagement_11><PNRBFRetrieve><GenPNRInfo><RecLoc>ABC123</RecLoc><OwningAgncyPCC>1AB2</OwningAgncyPCC></GenPNRInfo></PNRBFRetrieve></PNRBFManagement_11>"}]})";
-
 struct MenuCase {
   const char* button;
   const char* caption;
@@ -51,11 +47,19 @@ struct MenuCase {
 class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
  protected:
   TestGuiDesktop desktop;
-  TapeHost host{ParseTape(kTape, "menu tape"), "/tmp/"};
+  // The training host with its bundled booking answers whatever each window sends on load.
+  Environment env = Environment::System();
+  std::unique_ptr<TrainingHost> host;
   std::unique_ptr<Context> ctx;
 
   void SetUp() override {
-    ctx = std::make_unique<Context>(host, desktop, Environment::System());
+    TrainingOptions options;
+    options.settingsFolder = "/tmp/";
+    options.answerDelayMs = 0;
+    options.env = &env;
+    options.idle = [this] { desktop.Idle(); };
+    host = std::make_unique<TrainingHost>(options);
+    ctx = std::make_unique<Context>(*host, desktop, env);
     RegisterForms(*ctx);
     ctx->forms.Show("FrmMain");
   }
@@ -111,6 +115,7 @@ TEST_P(MainMenuTest, PressingAButtonShowsExactlyItsWindowAndHidesTheMenu) {
   EXPECT_EQ(button->text(), c.caption);
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(desktop.ended);
+  for (const auto& b : desktop.boxes) ADD_FAILURE() << "message box " << b.title << ": " << b.text;
   EXPECT_EQ(VisibleViews(), std::vector<std::string>{c.window});
   EXPECT_EQ(View(c.window)->windowTitle(), c.windowCaption);
   EXPECT_FALSE(menu->isVisible());
