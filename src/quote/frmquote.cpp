@@ -103,8 +103,8 @@ FrmQuote::FrmQuote(Context& ctx)
       lblorgheight(Add<Label>("lblorgheight")),
       lblorgtop(Add<Label>("lblorgtop")),
       lblTop(Add<Label>("lblTop")) {
-  // Designed to show the selections only; it grows downwards over the options grid once a
-  // quote has produced options.
+  // Designed to show the selections only; once a quote has produced options the window
+  // grows, evenly up and down, to show the options grid below them.
   geo = {600, 0, 12360, 2415};
   geo.top = std::max(0, (ctx.desktop.ScreenHeightTwips() - geo.height) / 2);
 
@@ -169,10 +169,8 @@ FrmQuote::FrmQuote(Context& ctx)
   faropt.grid.onButtonClicked = [this](int col, int row) { faropt_ButtonClicked(col, row); };
 
   // Empty grids with their titles until the booking is read.
-  Sheet& pax = Paxfar.grid.S();
-  pax.Reset(3);
-  Sheet& iti = Itifar.grid.S();
-  iti.Reset(3);
+  ClearPassengerGrid();
+  ClearItineraryGrid();
   SetupOptionsGrid();
 }
 
@@ -309,13 +307,7 @@ void FrmQuote::cmdRetrieve_Click() {
 
   // Unflown segments, each row keeping its booking segment number for the entries.
   Sheet& iti = Itifar.grid.S();
-  iti.Reset(3);
-  iti.SetText(1, 0, "Itinerary");
-  iti.SetText(2, 0, "Transit");
-  iti.SetText(kSegmentNumberCol, 0, "Seg");
-  iti.SetColWidth(1, 30);
-  iti.SetColWidth(2, 7.5);
-  iti.SetColHidden(kSegmentNumberCol, true);
+  ClearItineraryGrid();
   for (const BookingSegment& s : segments) {
     if (s.flown) continue;
     iti.SetMaxRows(iti.MaxRows() + 1);
@@ -327,11 +319,7 @@ void FrmQuote::cmdRetrieve_Click() {
   }
 
   Sheet& pax = Paxfar.grid.S();
-  pax.Reset(3);
-  pax.SetText(1, 0, "Pax name");
-  pax.SetText(2, 0, "Pax type");
-  pax.SetColWidth(1, 27);
-  pax.SetColWidth(2, 9);
+  ClearPassengerGrid();
   for (const Passenger& p : passengers) {
     pax.SetMaxRows(pax.MaxRows() + 1);
     const int row = pax.MaxRows();
@@ -340,7 +328,27 @@ void FrmQuote::cmdRetrieve_Click() {
     pax.SetText(2, row, p.type);
     pax.SetText(3, row, p.type);
   }
-  pax.SetColHidden(3, true);
+}
+
+void FrmQuote::ClearItineraryGrid() {
+  Sheet& s = Itifar.grid.S();
+  s.Reset(3);
+  s.SetText(1, 0, "Itinerary");
+  s.SetText(2, 0, "Transit");
+  s.SetText(kSegmentNumberCol, 0, "Seg");
+  s.SetColWidth(1, 30);
+  s.SetColWidth(2, 7.5);
+  s.SetColHidden(kSegmentNumberCol, true);
+}
+
+void FrmQuote::ClearPassengerGrid() {
+  Sheet& s = Paxfar.grid.S();
+  s.Reset(3);
+  s.SetText(1, 0, "Pax name");
+  s.SetText(2, 0, "Pax type");
+  s.SetColWidth(1, 27);
+  s.SetColWidth(2, 9);
+  s.SetColHidden(3, true);
 }
 
 std::vector<QuoteSegmentRow> FrmQuote::ItineraryRows() const {

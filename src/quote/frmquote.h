@@ -61,6 +61,8 @@ class FrmQuote : public Form {
   friend class WaitIndicator;
   void StartWait();
   void StopWait();
+  void ClearPassengerGrid();
+  void ClearItineraryGrid();
   void SetupOptionsGrid();
   void ResetOptionsGrid();
   int AddOptionRow();
