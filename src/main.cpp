@@ -32,7 +32,6 @@ void ApplySystemLocale(kf::Environment& env) {
 int RunGui(int argc, char** argv, const kf::Options& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelmfare"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Kelm Fare"));
   // The program ends only through its windows (closing one ends the program).
   QApplication::setQuitOnLastWindowClosed(false);
 
