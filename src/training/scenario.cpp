@@ -231,12 +231,23 @@ FiledFare ReadFare(const Reader& r, const json& v, const std::string& p) {
     fs.notValidBefore = r.DateText(segs[i], sp, "notValidBefore", false);
     fs.notValidAfter = r.DateText(segs[i], sp, "notValidAfter", false);
     fs.baggage = r.Str(segs[i], sp, "baggage", false);
+    // The filed fare display holds 16 characters of fare basis and designator, 3 of baggage.
+    if (fs.fareBasis.size() + (fs.ticketDesignator.empty() ? 0 : 1 + fs.ticketDesignator.size()) > 16)
+      r.Fail(Reader::Path(sp, "fareBasis"), "and designator must fit in 16 characters");
+    if (fs.baggage.size() > 3) r.Fail(Reader::Path(sp, "baggage"), "must fit in 3 characters");
     f.segments.push_back(fs);
   }
   f.base = r.MoneyOf(v, p, "base", true);
   f.equivalent = r.MoneyOf(v, p, "equivalent", false);
   f.roe = r.Str(v, p, "roe", false);
   f.taxes = r.Taxes(v, p, "taxes");
+  // Field widths of the filed fare display: amounts in 8 characters, tax amounts in 7.
+  if (f.base.amount.size() > 8) r.Fail(Reader::Path(Reader::Path(p, "base"), "amount"), "must fit in 8 characters");
+  if (f.equivalent.amount.size() > 8)
+    r.Fail(Reader::Path(Reader::Path(p, "equivalent"), "amount"), "must fit in 8 characters");
+  for (size_t i = 0; i < f.taxes.size(); ++i)
+    if (f.taxes[i].amount.size() > 7)
+      r.Fail(Reader::Path(Reader::Index(Reader::Path(p, "taxes"), i), "amount"), "must fit in 7 characters");
   f.pfc = r.Places(r.Array(v, p, "pfc", false), Reader::Path(p, "pfc"), "airport");
   if (const json* zp = r.Get(v, p, "zp", false)) {
     std::string zpath = Reader::Path(p, "zp");
