@@ -1,0 +1,219 @@
+// The stored fare detail reader of the modify-fare window and the filed fare display reader.
+#include "booking/stored_fare_detail.h"
+
+#include <gtest/gtest.h>
+
+#include "booking/filed_fare_displays.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "forms/form.h"
+#include "grid/grid.h"
+#include "host/transcript.h"
+#include "support/fake_desktop.h"
+#include "training/tape_host.h"
+
+namespace kf {
+namespace {
+
+TEST(ImpliedDecimals, Amounts) {
+  struct Case {
+    const char* amount;
+    int decimals;
+    const char* value;
+  } cases[] = {
+      {"1500", 2, "15"}, {"0350", 2, "3.5"}, {"380", 2, "3.8"}, {"50", 2, "0.5"},
+      {"5", 2, "0.05"},  // fewer digits than decimal places
+      {"380", 0, "380"}, {"12345", 3, "12.345"}, {"", 2, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " / " + std::to_string(c.decimals));
+    EXPECT_EQ(ImpliedDecimalAmount(c.amount, c.decimals).ToString(), c.value);
+  }
+  EXPECT_EQ(FormatDot00(ImpliedDecimalAmount("50", 2)), ".50");
+}
+
+TEST(StoredFareDates, Conversion) {
+  EXPECT_EQ(StoredFareDate("20240315"), "15/03/2024");
+  EXPECT_EQ(StoredFareDate(""), "");
+  EXPECT_THROW(StoredFareDate("2024031"), RuntimeError);
+}
+
+class Recorder : public Transcript {
+ public:
+  std::vector<std::string> lines;
+  void Line(const std::string& s) override { lines.push_back(s); }
+};
+
+// A grid shaped like the modify-fare window's sheets, and a tape host answering one stored fare.
+class StoredFareDetail : public ::testing::Test {
+ protected:
+  // Sheet for fare `fare` and passenger `p`: row 1 the passenger line, rows 2-3 segments 1 and 2
+  // (DEN-SFO, SFO-LAX), rows 4-6 FARE, EQUI, ROE, row 7 FARE CALCULATION.
+  void AddSheet(int fare, const std::string& passengerNumber) {
+    grid.SetSheetCount(sheets == 0 ? 1 : sheets + 1);
+    ++sheets;
+    grid.SetAddressedSheet(sheets);
+    Sheet& s = grid.S();
+    s.Reset(22);
+    s.SetText(12, 0, "FF" + std::to_string(fare));
+    AddGridRow(grid);
+    s.SetText(1, 1, "P" + passengerNumber + " PASSENGER/" + passengerNumber);
+    const char* cities[] = {"DEN", "SFO"};
+    for (int i = 0; i < 2; ++i) {
+      int r = AddGridRow(grid);
+      s.SetText(3, r, cities[i]);
+      s.SetText(12, r, std::to_string(i + 1));
+      s.SetText(10, r, "01/01/2024");
+      s.SetText(21, r, "01/01/2024");
+    }
+    for (const char* label : {"FARE", "EQUI", "ROE", "FARE CALCULATION"}) s.SetText(1, AddGridRow(grid), label);
+  }
+
+  void Run(const std::string& body, int fare = 1) {
+    std::string answer = "<PNRBFManagement_11><FareRedisplay>" + body + "</FareRedisplay></PNRBFManagement_11>";
+    std::string json = R"({"xml": [{"contains": "<FareNum>)" + std::to_string(fare) + R"(</FareNum>", "answer": ")" +
+                       answer + R"("}]})";
+    host = std::make_unique<TapeHost>(ParseTape(json, "inline"), "/nonexistent/");
+    recorder = std::make_unique<RecordingHostFactory>(*host, sent);
+    Environment env;
+    env.now = [] { return DateTime{Date{2024, 2, 20}, 9, 0, 0}; };
+    ctx = std::make_unique<Context>(*recorder, desk, env);
+    try {
+      LoadStoredFareDetail(*ctx, grid, fare);
+    } catch (const ProgramEnded&) {
+    }
+  }
+
+  static std::string Quote(const std::string& inner) {
+    return "<DocProdDisplayStoredQuote><FareNumInfo><FareNumAry><FareNum>1</FareNum></FareNumAry></FareNumInfo>" + inner +
+           "<DocumentSelect/></DocProdDisplayStoredQuote>";
+  }
+  static std::string Taxes(int n) {
+    std::string s = "<GenQuoteDetails><TaxDataAry>";
+    for (int i = 1; i <= n; ++i)
+      s += "<TaxData><Country>T" + std::to_string(i % 10) + "</Country><Amt> " + std::to_string(i) + ".00 </Amt></TaxData>";
+    return s + "</TaxDataAry></GenQuoteDetails>";
+  }
+  static std::string AppliesTo(const std::string& numbers) {
+    std::string s = "<AgntEnteredPsgrDescInfo><ApplesToAry>";
+    for (char c : numbers) s += std::string("<AppliesTo><AbsNameNum>") + c + "</AbsNameNum></AppliesTo>";
+    return s + "</ApplesToAry></AgntEnteredPsgrDescInfo>";
+  }
+
+  Grid grid;
+  int sheets = 0;
+  test::FakeDesktop desk;
+  Recorder sent;
+  std::unique_ptr<TapeHost> host;
+  std::unique_ptr<RecordingHostFactory> recorder;
+  std::unique_ptr<Context> ctx;
+};
+
+TEST_F(StoredFareDetail, NineTaxesFillTheFareRowAndTwoSlotsOfTheNext) {
+  AddSheet(1, "01");
+  grid.SetAddressedSheet(1);
+  Run(Quote(Taxes(9) + AppliesTo("1")));
+  ASSERT_EQ(sent.lines.size(), 1u);
+  EXPECT_EQ(sent.lines[0].find("PNRBFRetrieveMods"), std::string::npos);
+  const Sheet& s = grid.sheet(1);
+  for (int i = 1; i <= 9; ++i) {
+    int row = i <= 7 ? 4 : 5, col = 5 + (i - 1) % 7;
+    std::string item = "T" + std::to_string(i % 10) + std::to_string(i) + ".00";
+    EXPECT_EQ(s.Text(col, row), item);
+    EXPECT_EQ(s.Text(col + 11, row), item);
+  }
+  EXPECT_EQ(s.Text(7, 5), "");
+}
+
+TEST_F(StoredFareDetail, TaxesBeyondTwentyOneSlotsAreNotPlaced) {
+  AddSheet(1, "01");
+  Run(Quote(Taxes(23) + AppliesTo("1")));
+  const Sheet& s = grid.sheet(1);
+  EXPECT_EQ(s.Text(11, 6), "T121.00");
+  EXPECT_EQ(s.Text(5, 7), "");  // the fare calculation row stays as it was
+}
+
+TEST_F(StoredFareDetail, OnlySheetsOfTheFareAndItsPassengers) {
+  AddSheet(1, "01");
+  AddSheet(1, "02");
+  AddSheet(2, "02");
+  AddSheet(1, "11");
+  grid.SetAddressedSheet(2);
+  Run(Quote(Taxes(1) + AppliesTo("2")));
+  EXPECT_EQ(grid.sheet(1).Text(5, 4), "");
+  EXPECT_EQ(grid.sheet(2).Text(5, 4), "T11.00");
+  EXPECT_EQ(grid.sheet(3).Text(5, 4), "");
+  EXPECT_EQ(grid.sheet(4).Text(5, 4), "");
+  EXPECT_EQ(grid.AddressedSheet(), 2);
+  // Passengers 1 and 11 share the digit the sheets are matched by.
+  Run(Quote(Taxes(1) + AppliesTo("1")));
+  EXPECT_EQ(grid.sheet(1).Text(5, 4), "T11.00");
+  EXPECT_EQ(grid.sheet(4).Text(5, 4), "T11.00");
+}
+
+TEST_F(StoredFareDetail, ValidityDates) {
+  AddSheet(1, "01");
+  Run(Quote(AppliesTo("1") +
+            "<SegRelatedInfo><RelSegNum>2</RelSegNum><FIC>YLOW</FIC><NotValidBeforeDt>20240315</NotValidBeforeDt>"
+            "<NotValidAfterDt></NotValidAfterDt></SegRelatedInfo>"));
+  const Sheet& s = grid.sheet(1);
+  EXPECT_EQ(s.Text(9, 3), "15/03/2024");
+  EXPECT_EQ(s.Text(20, 3), "15/03/2024");
+  EXPECT_EQ(s.Text(10, 3), "01/01/2024");  // an empty date leaves the cell
+  EXPECT_EQ(s.Text(21, 3), "01/01/2024");
+  EXPECT_EQ(s.Text(9, 2), "");
+}
+
+TEST_F(StoredFareDetail, PfcInFrontAndZpBehind) {
+  AddSheet(1, "01");
+  Run(Quote(AppliesTo("1") +
+            "<PsgrFacilityCharge><PFCAry><PFC><Airp>DEN</Airp><Amt>4.50</Amt></PFC></PFCAry></PsgrFacilityCharge>"
+            "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>DEN</City><Amt>380</Amt></Tax>"
+            "<Tax><City>SFO</City><Amt>50</Amt></Tax><Tax><City>ORD</City><Amt>100</Amt></Tax></TaxAry></TaxBreakdown>"));
+  const Sheet& s = grid.sheet(1);
+  EXPECT_EQ(s.Text(4, 2), "XF4.5ZP3.80");
+  EXPECT_EQ(s.Text(15, 2), "XF4.5ZP3.80");
+  EXPECT_EQ(s.Text(4, 3), "ZP.50");
+  EXPECT_EQ(s.Text(15, 3), "ZP.50");
+}
+
+TEST_F(StoredFareDetail, FailedAnswersStopTheProgram) {
+  AddSheet(1, "01");
+  Run("<ErrorCode>12</ErrorCode>" + Quote(Taxes(1) + AppliesTo("1")));
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, "Error retrieving booking or no booking present");
+  EXPECT_EQ(desk.boxes[0].title, "Error found");
+  EXPECT_EQ(desk.boxes[0].code, 17);
+  EXPECT_TRUE(desk.ended);
+  EXPECT_EQ(grid.sheet(1).Text(5, 4), "");
+  desk = test::FakeDesktop();
+  Run("<FareNumInfo/>");
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, "Booking has no valid Filed fare");
+  EXPECT_TRUE(desk.ended);
+}
+
+TEST_F(StoredFareDetail, WalkEndsWithoutDocumentSelect) {
+  AddSheet(1, "01");
+  Run("<DocProdDisplayStoredQuote><FareNumInfo/>" + Taxes(1) + AppliesTo("1") + "</DocProdDisplayStoredQuote>");
+  EXPECT_EQ(grid.sheet(1).Text(5, 4), "T11.00");
+  EXPECT_FALSE(desk.ended);
+}
+
+TEST(FiledFareDisplays, OneDisplayPerCodeEachClosedWithFbi) {
+  const char* json = R"({"terminal": [
+    {"entry": "*FB1P1", "pages": [["*FB1P1", "P01 SMITH"], ["<SOM/>"]]},
+    {"entry": "*FB1P2", "pages": [["*FB1P2", "ROE <PILLOW/>...<CARRIAGE_RETURN/>"]]},
+    {"entry": "*FB3P", "pages": [["*FB3P"]]}]})";
+  TapeHost host(ParseTape(json, "inline"), "/nonexistent/");
+  Recorder sent;
+  RecordingHostFactory recorder(host, sent);
+  auto terminal = recorder.CreateTerminal();
+  std::vector<std::string> lines;
+  ReadFiledFareDisplays(*terminal, {"", "P1P2", "", "P"}, lines);
+  EXPECT_EQ(sent.lines, (std::vector<std::string>{"> *FB1P1", "> FBI", "> *FB1P2", "> FBI", "> *FB3P", "> FBI"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "*FB1P1", "P01 SMITH", ">", "*FB1P2", "ROE @...", "*FB3P"}));
+}
+
+}  // namespace
+}  // namespace kf
