@@ -20,8 +20,8 @@ namespace kf {
 namespace {
 
 struct FiledFare {
-  long passenger = 0;          // 0 no fare, -1 not usable
-  Decimal commission = -1;     // -1: the fare has no commission
+  long passenger = 0;       // 0 no fare, -1 not usable
+  Decimal commission = -1;  // -1: the fare has no commission
 };
 
 struct Passenger {
@@ -77,7 +77,7 @@ FiledFare ReadFiledFare(const XmlElement& fareNumInfo, long nameCount) {
 // The number a Klr record with that ID gives, the last such record winning; -1 when absent.
 long KlrCount(const XmlDocument& doc, const std::string& id) {
   long n = -1;
-  for (const XmlElement& klr : doc.getElementsByTagName("Klr").items())
+  for (const XmlNodeList all = doc.getElementsByTagName("Klr"); const XmlElement& klr : all.items())
     if (klr.FirstTextOrEmpty("ID") == id) n = ValInt(klr.FirstText("NumOccur"));
   return n;
 }
@@ -197,7 +197,7 @@ void LoadExchangeBooking(Context& ctx, Grid& farGrid, Grid& itifarGrid, Label& r
         pax.type = group.FirstTextOrEmpty("NameType") == "I" ? "INF" : "ADT";
       }
     }
-    for (const XmlElement& rmk : doc.getElementsByTagName("NameRmkInfo").items()) {
+    for (const XmlNodeList all = doc.getElementsByTagName("NameRmkInfo"); const XmlElement& rmk : all.items()) {
       const std::string text = rmk.FirstText("NameRmk");
       if (!StartsWith(text, "P-C")) continue;
       const long m = ValInt(rmk.FirstText("AbsNameNum"));

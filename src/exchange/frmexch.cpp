@@ -111,10 +111,10 @@ FrmExch::FrmExch(Context& ctx)
     const char* caption;
     int left, top;
   };
-  for (const CheckSpec& spec : {CheckSpec{chkALL, "ALL", 240, 360}, CheckSpec{chkFB, "FB", 240, 780},
-                                CheckSpec{chkBAG, "BAG", 240, 1200}, CheckSpec{chkFC, "FC", 1920, 780},
-                                CheckSpec{chkEndor, "ENDOR", 1920, 1200}, CheckSpec{chkNVB, "NVB", 240, 1620},
-                                CheckSpec{chkNVA, "NVA", 1920, 1620}}) {
+  for (const CheckSpec& spec :
+       {CheckSpec{chkALL, "ALL", 240, 360}, CheckSpec{chkFB, "FB", 240, 780}, CheckSpec{chkBAG, "BAG", 240, 1200},
+        CheckSpec{chkFC, "FC", 1920, 780}, CheckSpec{chkEndor, "ENDOR", 1920, 1200},
+        CheckSpec{chkNVB, "NVB", 240, 1620}, CheckSpec{chkNVA, "NVA", 1920, 1620}}) {
     spec.c.caption = spec.caption;
     spec.c.geo = {spec.left, spec.top, 1455, 300};
     spec.c.container = "Frame1";
@@ -223,7 +223,8 @@ void FrmExch::ShowSheetLayout() {
   cmdEXC.enabled = false;
   CmdRET.enabled = false;
   cmdSOver.enabled = true;
-  for (Control* c : std::initializer_list<Control*>{&Frame1, &chkALL, &chkEndor, &chkFC, &chkBAG, &chkNVA, &chkNVB, &chkFB})
+  for (Control* c :
+       std::initializer_list<Control*>{&Frame1, &chkALL, &chkEndor, &chkFC, &chkBAG, &chkNVA, &chkNVB, &chkFB})
     c->visible = false;
 }
 

@@ -114,7 +114,8 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
   SendEntry(ctx.host, ctx.env, "*TE/" + Left(ticket, 13), w.Text1);
 
   std::vector<Coupon> coupons;
-  for (const XmlElement& e : tkt.getElementsByTagName("AirSegInfo").items()) coupons.push_back(ReadCoupon(e));
+  for (const XmlNodeList all = tkt.getElementsByTagName("AirSegInfo"); const XmlElement& e : all.items())
+    coupons.push_back(ReadCoupon(e));
   const int first = FirstUsableCoupon(coupons, ctx.env.Today(), ctx.env.dateOrder);
   if (first < 0) {
     ctx.desktop.MsgBox("Invalid ticket number or ticket not valid for EXCHANGE", mb::kExclamation,
@@ -192,7 +193,7 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
 
   // Paid taxes: the old fare construction's tax tail, then the old ticket's tax items.
   std::vector<std::string> paid = ParsePaidTaxText(PaidTaxTextOf(oldFareConstruct));
-  for (const XmlElement& t : tkt.getElementsByTagName("TaxdataElement").items()) {
+  for (const XmlNodeList all = tkt.getElementsByTagName("TaxdataElement"); const XmlElement& t : all.items()) {
     const std::string code = t.FirstTextOrEmpty("Country");
     if (code != "XT") paid.push_back(code + t.FirstTextOrEmpty("Amt"));
   }
@@ -201,14 +202,14 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
   // New taxes: the stored fare's tax items.
   const XmlElement details = quote.getElementsByTagName("GenQuoteDetails").Item(0);
   std::vector<std::string> newTaxes;
-  for (const XmlElement& t : details.getElementsByTagName("TaxData").items()) {
+  for (const XmlNodeList all = details.getElementsByTagName("TaxData"); const XmlElement& t : all.items()) {
     const std::string code = t.FirstText("Country");
     if (code != "XT") newTaxes.push_back(code + Trim(t.FirstText("Amt")));
   }
   AddTaxRows(grid, kNewTaxesLabel, newTaxes, true);
 
   // Per-airport (XF) and per-segment (ZP) charges on the itinerary rows.
-  for (const XmlElement& pfc : quote.getElementsByTagName("PFC").items()) {
+  for (const XmlNodeList all = quote.getElementsByTagName("PFC"); const XmlElement& pfc : all.items()) {
     const int r = BoardCityRow(s, itineraryRows, pfc.FirstText("Airp"));
     if (r == 0) continue;
     s.SetFore(3, r, kRed);
@@ -217,7 +218,7 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
   const XmlNodeList breakdown = quote.getElementsByTagName("TaxBreakdown");
   if (breakdown.length() > 0) {
     const long decimalPlaces = ValInt(breakdown.Item(0).FirstText("DecPos"));
-    for (const XmlElement& tax : breakdown.Item(0).getElementsByTagName("Tax").items()) {
+    for (const XmlNodeList all = breakdown.Item(0).getElementsByTagName("Tax"); const XmlElement& tax : all.items()) {
       const int r = BoardCityRow(s, itineraryRows, tax.FirstText("City"));
       if (r == 0) continue;
       s.SetFore(3, r, kRed);
@@ -261,13 +262,14 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
     SetLabelCell(s, 3, r, "Endorsement");
     s.AddSpan(4, r, 6, 1);
     std::vector<std::string> infos;
-    for (const XmlElement& m : fare.getElementsByTagName("InfoMsg").items()) infos.push_back(m.FirstTextOrEmpty("Text"));
+    for (const XmlNodeList all = fare.getElementsByTagName("InfoMsg"); const XmlElement& m : all.items())
+      infos.push_back(m.FirstTextOrEmpty("Text"));
     s.SetText(4, r, SlashJoined(infos));
     if (w.chkEndor.value == 1) {
       std::vector<std::string> lines;
-      for (const XmlElement& ft : tkt.getElementsByTagName("FreeText").items()) {
+      for (const XmlNodeList all = tkt.getElementsByTagName("FreeText"); const XmlElement& ft : all.items()) {
         if (ft.FirstTextOrEmpty("InfoType") != "0010") continue;
-        for (const XmlElement& line : ft.getElementsByTagName("Text").items()) {
+        for (const XmlNodeList texts = ft.getElementsByTagName("Text"); const XmlElement& line : texts.items()) {
           std::string t = line.Text();
           if (StartsWith(t, "/")) t = Mid(t, 2);
           lines.push_back(t);

@@ -15,11 +15,11 @@ namespace kf::exch {
 
 // One coupon of the electronic ticket (AirSegInfo).
 struct Coupon {
-  std::string status;  // CouponStatus
-  std::string date;    // Dt, yyyymmdd, may be empty
-  std::string board;   // StartAirp
-  std::string off;     // EndAirp
-  std::string airline; // AirV
+  std::string status;   // CouponStatus
+  std::string date;     // Dt, yyyymmdd, may be empty
+  std::string board;    // StartAirp
+  std::string off;      // EndAirp
+  std::string airline;  // AirV
   std::string fareBasis;
   std::string designator;
   std::string notValidBefore;

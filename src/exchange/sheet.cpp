@@ -10,7 +10,8 @@ void SetUpSheet(Grid& farTicket, const std::string& name) {
   s.Reset(kSheetCols);
   s.name = name;
   s.SetRowHeight(0, 18);
-  static const char* const kTitles[10] = {"", "Flight", "", "Dep city", "XF/ZP", "Arr city", "FB/TD", "NVB", "NVA", "Baggage"};
+  static const char* const kTitles[10] = {"",         "Flight", "",    "Dep city", "XF/ZP",
+                                          "Arr city", "FB/TD",  "NVB", "NVA",      "Baggage"};
   static const double kWidths[10] = {0, 15, 9, 10, 11, 10, 13.5, 9.5, 9.5, 9};
   for (int c = 1; c <= 9; ++c) {
     s.SetText(c, 0, kTitles[c]);

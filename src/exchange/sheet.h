@@ -43,8 +43,7 @@ inline const std::string kApplyToCaption = "APPLY TO";
 void SetUpSheet(Grid& farTicket, const std::string& name);
 
 // The flight text of itinerary row n: number, carrier, flight, booking class and date.
-std::string FlightText(long n, const std::string& flight, const std::string& bookingClass,
-                       const std::string& dateText);
+std::string FlightText(long n, const std::string& flight, const std::string& bookingClass, const std::string& dateText);
 
 // Appends one itinerary row per row of itifar, then shades and locks columns 1 to 9.
 void LayOutItinerary(Grid& farTicket, const Sheet& itifar);
