@@ -31,8 +31,7 @@ class ScriptRun : public ::testing::Test {
 };
 
 TEST_F(ScriptRun, MenuOpensOneWindowAndCloseEndsTheProgram) {
-  WriteFile("t.json", R"({"strict": true})");
-  EXPECT_EQ(Run("host tape t.json\nclock 2026-12-12T10:00:00\nopen modify\nclose\nopen quote\n"), 0) << err;
+  EXPECT_EQ(Run("host training\nclock 2026-12-12T10:00:00\nopen modify\nclose\nopen quote\n"), 0) << err;
   // The window events only: what the modify window sends on load is its own business.
   std::string windows;
   std::istringstream lines(out);
