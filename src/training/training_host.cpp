@@ -101,9 +101,9 @@ TrainingHost::TrainingHost(TrainingOptions options) : options_(std::move(options
                                  "); reset the training booking to start afresh");
       }
       *state_ = training::StateFromJson(j, options_.stateFile);
-      savedState_ = StateToJson(*state_).dump(2);
     }
   }
+  savedState_ = StateToJson(*state_).dump(2);  // written again only after a change
   RefreshToday();
 }
 
