@@ -30,6 +30,10 @@ int DecimalCount(const std::string& amount);
 // The passengers a filed fare applies to: its associations, or every passenger of the
 // booking when it has none.
 std::vector<int> FarePassengers(const Scenario& s, const FiledFare& f);
+// The fare's own (relative) number of its segment at index i: the fare segments that carry
+// fare data (not an ARNK) are numbered 1, 2, ... in order; an ARNK gives 0. Update items, the
+// display's SEG column and RelSegNum use it; AssocSegs/SegNum carries the booking segment.
+int RelativeSegmentNumber(const Scenario& s, const FiledFare& f, size_t i);
 // Numbers joined by "." with runs collapsed into ranges: 1.2.3.5 -> "1-3.5".
 std::string NumberList(const std::vector<int>& numbers);
 // Base fare (or the equivalent when there is one) plus the taxes.

@@ -95,6 +95,17 @@ std::vector<int> FarePassengers(const Scenario& s, const FiledFare& f) {
   return all;
 }
 
+int RelativeSegmentNumber(const Scenario& s, const FiledFare& f, size_t i) {
+  int n = 0;
+  for (size_t k = 0; k < f.segments.size() && k <= i; ++k) {
+    const Segment* seg = s.FindSegment(f.segments[k].segment);
+    bool arnk = !seg || seg->kind == SegmentKind::Arnk;
+    if (k == i && arnk) return 0;
+    if (!arnk) ++n;
+  }
+  return n;
+}
+
 std::string NumberList(const std::vector<int>& numbers) {
   std::string out;
   size_t i = 0;
@@ -248,7 +259,8 @@ std::vector<std::string> FiledFareDisplayLines(const TrainingState& st, const Fi
   lines.push_back("X CTY CX FLT CL DATE  TIME ST FARE BASIS      NVB   NVA   BG  SEG");
   bool connectHere = false;
   std::string lastOff;
-  for (const auto& fs : f.segments) {
+  for (size_t i = 0; i < f.segments.size(); ++i) {
+    const FareSegment& fs = f.segments[i];
     const Segment* seg = s.FindSegment(fs.segment);
     if (!seg) continue;
     std::string line(1, connectHere ? 'X' : 'O');
@@ -267,7 +279,7 @@ std::vector<std::string> FiledFareDisplayLines(const TrainingState& st, const Fi
       Put(line, 47, fs.notValidBefore.empty() ? std::string(".....") : DayMonth(fs.notValidBefore));
       Put(line, 53, fs.notValidAfter.empty() ? std::string(".....") : DayMonth(fs.notValidAfter));
       Put(line, 59, PadRight(Left(fs.baggage, 3), 3));
-      Put(line, 63, std::to_string(fs.segment));
+      Put(line, 63, std::to_string(RelativeSegmentNumber(s, f, i)));
     }
     lines.push_back(RTrim(line));
     connectHere = fs.connection;

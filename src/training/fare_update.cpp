@@ -155,18 +155,15 @@ class Updater {
 
   static ItemResult Err(const std::string& what, const std::string& item) { return {what + " - " + item, {}}; }
 
-  // Reads "<prefix><seg>/" and returns the fare segment it names (not an ARNK), or nullptr.
+  // Reads "<prefix><seg>/" and returns the fare segment it names by the fare's own segment
+  // number (see RelativeSegmentNumber), or nullptr.
   FareSegment* Segment(const std::string& item, size_t prefixLength, std::string& value) {
     size_t pos = prefixLength;
     int seg = ReadNumber(item, pos);
-    if (seg < 0 || pos >= item.size() || item[pos] != '/') return nullptr;
+    if (seg < 1 || pos >= item.size() || item[pos] != '/') return nullptr;
     value = item.substr(pos + 1);
-    for (auto& fs : w_.fare.segments) {
-      if (fs.segment != seg) continue;
-      const kf::training::Segment* booked = s_.FindSegment(seg);
-      if (!booked || booked->kind == SegmentKind::Arnk) return nullptr;
-      return &fs;
-    }
+    for (size_t i = 0; i < w_.fare.segments.size(); ++i)
+      if (RelativeSegmentNumber(s_, w_.fare, i) == seg) return &w_.fare.segments[i];
     return nullptr;
   }
 

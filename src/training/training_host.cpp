@@ -253,13 +253,15 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
     head += f.Ticketed() ? " TICKETED " + f.ticketNumber : " NOT TICKETED";
     if (!f.filedDate.empty()) head += " FILED " + Ymd(f.filedDate);
     out.push_back(head);
-    for (const auto& fs : f.segments) {
-      const training::Segment* seg = s.FindSegment(fs.segment);
-      if (seg && seg->kind == training::SegmentKind::Arnk) {
-        out.push_back("  SEG " + std::to_string(fs.segment) + " ARNK");
+    for (size_t i = 0; i < f.segments.size(); ++i) {
+      const training::FareSegment& fs = f.segments[i];
+      int relative = training::RelativeSegmentNumber(s, f, i);
+      if (relative == 0) {
+        out.push_back("  SEGMENT " + std::to_string(fs.segment) + " ARNK");
         continue;
       }
-      std::string line = "  SEG " + std::to_string(fs.segment) + " FB " + fs.fareBasis;
+      std::string line = "  SEGMENT " + std::to_string(fs.segment) + " AS FARE SEG " + std::to_string(relative) +
+                         " FB " + fs.fareBasis;
       if (!fs.ticketDesignator.empty()) line += "/" + fs.ticketDesignator;
       line += " NVB " + (fs.notValidBefore.empty() ? std::string("-") : Ymd(fs.notValidBefore));
       line += " NVA " + (fs.notValidAfter.empty() ? std::string("-") : Ymd(fs.notValidAfter));

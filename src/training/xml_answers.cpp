@@ -159,11 +159,12 @@ void AddFareDetail(pugi::xml_node root, const Scenario& s, const FiledFare& f) {
   pugi::xml_node applies = Add(desc, "ApplesToAry");
   for (int p : FarePassengers(s, f)) Add(Add(applies, "AppliesTo"), "AbsNameNum", std::to_string(p));
 
-  for (const auto& fs : f.segments) {
+  for (size_t i = 0; i < f.segments.size(); ++i) {
+    const FareSegment& fs = f.segments[i];
     const Segment* seg = s.FindSegment(fs.segment);
     if (!seg || seg->kind == SegmentKind::Arnk) continue;
     pugi::xml_node r = Add(quote, "SegRelatedInfo");
-    Add(r, "RelSegNum", std::to_string(fs.segment));
+    Add(r, "RelSegNum", std::to_string(RelativeSegmentNumber(s, f, i)));
     Add(Add(r, "AssocSegs"), "SegNum", std::to_string(fs.segment));
     Add(r, "FIC", fs.fareBasis);
     Add(r, "TkDesignator", fs.ticketDesignator);

@@ -242,7 +242,7 @@ TEST(FiledFareDisplay, EveryFareOfEveryBookingReadsBackByPosition) {
             EXPECT_EQ(g.nvb, DisplayDate(fs.notValidBefore));
             EXPECT_EQ(g.nva, DisplayDate(fs.notValidAfter));
             EXPECT_EQ(Trim(g.baggage), fs.baggage);
-            EXPECT_EQ(g.segment, fs.segment);
+            EXPECT_EQ(g.segment, training::RelativeSegmentNumber(s, f, k));
             EXPECT_EQ(g.connection, fs.connection);
           }
         }
@@ -274,10 +274,10 @@ TEST(FiledFareDisplay, DefaultFareOnePositionTable) {
       {3, 1, 29, "X CTY CX FLT CL DATE  TIME ST"},
       {4, 1, 1, "O"},      {4, 3, 3, "SFO"},        {4, 7, 16, "UA1180 Y  15JAN "},
       {4, 31, 16, "YLOW            "},              {4, 47, 5, "15JAN"},
-      {4, 53, 5, "15JAN"}, {4, 59, 3, "2PC"},       {4, 63, 1, "2"},
-      {5, 1, 1, "X"},      {5, 3, 3, "DEN"},        {5, 63, 1, "3"},
+      {4, 53, 5, "15JAN"}, {4, 59, 3, "2PC"},       {4, 63, 1, "1"},
+      {5, 1, 1, "X"},      {5, 3, 3, "DEN"},        {5, 63, 1, "2"},
       {6, 1, 1, "O"},      {6, 3, 3, "ORD"},        {6, 13, 5, " ARNK"},
-      {7, 3, 3, "JFK"},    {7, 7, 16, "AA 117 Y  01FEB "}, {7, 63, 1, "5"},
+      {7, 3, 3, "JFK"},    {7, 7, 16, "AA 117 Y  01FEB "}, {7, 63, 1, "3"},
       {8, 1, 5, "O LAX"},
       {9, 1, 4, "FARE"},   {9, 6, 3, "USD"},        {9, 10, 8, "  850.00"},
       {9, 23, 3, "..."},   {9, 41, 12, "@..........."},

@@ -22,7 +22,7 @@ class FareUpdate : public ::testing::Test {
 
 TEST_F(FareUpdate, SavedChangesShowInTheDisplayAndTheStoredFare) {
   Send("*FB1P1");
-  EXPECT_EQ(Send("FBUX2/+FB2/YLOW7/CH+NVB2/16JAN27+NVA2/20JAN27+BG2/1PC+FC/SFO UA DEN UA CHI 900.00/-NYC AA LAX"),
+  EXPECT_EQ(Send("FBUX1/+FB1/YLOW7/CH+NVB1/16JAN27+NVA1/20JAN27+BG1/1PC+FC/SFO UA DEN UA CHI 900.00/-NYC AA LAX"),
             "DATA ACCEPTED *\n");
   EXPECT_NE(Send("FBUTAX1/70.00US|TAX4/").find("DATA ACCEPTED *"), std::string::npos);
   EXPECT_NE(Send("FBUFARE/USD900.00").find("DATA ACCEPTED *"), std::string::npos);
@@ -75,9 +75,26 @@ TEST_F(FareUpdate, SavedChangesShowInTheDisplayAndTheStoredFare) {
   EXPECT_EQ(doc.FirstText("BaseFareAmt"), "90000");
 }
 
+// Fare 1 covers booking segments 2, 3, (ARNK 4) and 5: its own segment numbers are 1 to 3, as
+// the display's SEG column and RelSegNum give them and the update items use them.
+TEST_F(FareUpdate, UpdateItemsNameTheFaresOwnSegmentNumbers) {
+  auto lines = test::Entry(host_, "*FB1P1");
+  EXPECT_EQ(Mid(lines[7], 3, 3) + Mid(lines[7], 63), "JFK3");
+  XmlDocument doc;
+  test::Xml(host_, req::BookingWithStoredFare("1"), doc);
+  XmlElement last = doc.getElementsByTagName("SegRelatedInfo").Item(2);
+  EXPECT_EQ(last.FirstText("RelSegNum"), "3");
+  EXPECT_EQ(last.getElementsByTagName("AssocSegs").Item(0).FirstText("SegNum"), "5");
+  EXPECT_EQ(Send("FBUBG3/1PC"), "DATA ACCEPTED *\n");
+  Send("FBF");
+  EXPECT_EQ(Fare(1).segments[3].segment, 5);
+  EXPECT_EQ(Fare(1).segments[3].baggage, "1PC");
+  EXPECT_EQ(Fare(1).segments[0].baggage, "2PC");
+}
+
 TEST_F(FareUpdate, ChainItemsSplitOnEitherSeparator) {
   Send("*FB1P1");
-  EXPECT_EQ(Send("FBUBG2/1PC+BG3/1PC|BG5/1PC"), "DATA ACCEPTED *\n");
+  EXPECT_EQ(Send("FBUBG1/1PC+BG2/1PC|BG3/1PC"), "DATA ACCEPTED *\n");
   Send("FBF");
   for (const auto& fs : Fare(1).segments) {
     if (fs.segment != 4) {
@@ -127,13 +144,13 @@ TEST_F(FareUpdate, MalformedItemsAreRefusedAndTheWholeEntryIsDropped) {
     const char* entry;
     const char* answer;
   } cases[] = {
-      {"FBUNVB2/32JAN27", "INVALID DATE - NVB2/32JAN27"},
-      {"FBUNVA2/15XXX27", "INVALID DATE - NVA2/15XXX27"},
+      {"FBUNVB1/32JAN27", "INVALID DATE - NVB1/32JAN27"},
+      {"FBUNVA1/15XXX27", "INVALID DATE - NVA1/15XXX27"},
       {"FBUFB9/YLOW", "INVALID SEGMENT NUMBER - FB9/YLOW"},
-      {"FBUFB4/YLOW", "INVALID SEGMENT NUMBER - FB4/YLOW"},  // the ARNK
-      {"FBUFB1/YLOW", "INVALID SEGMENT NUMBER - FB1/YLOW"},  // not on this fare
-      {"FBUFB2/", "INVALID FARE BASIS - FB2/"},
-      {"FBUBG2/TOOLONG", "INVALID BAGGAGE - BG2/TOOLONG"},
+      {"FBUFB4/YLOW", "INVALID SEGMENT NUMBER - FB4/YLOW"},  // three fare segments besides the ARNK
+      {"FBUFB0/YLOW", "INVALID SEGMENT NUMBER - FB0/YLOW"},
+      {"FBUFB1/", "INVALID FARE BASIS - FB1/"},
+      {"FBUBG1/TOOLONG", "INVALID BAGGAGE - BG1/TOOLONG"},
       {"FBUTAX1/ABC", "INVALID TAX - TAX1/ABC"},
       {"FBUTAX0/1.00US", "INVALID FORMAT - TAX0/1.00US"},
       {"FBUFARE/USDX", "INVALID AMOUNT - FARE/USDX"},
@@ -141,10 +158,10 @@ TEST_F(FareUpdate, MalformedItemsAreRefusedAndTheWholeEntryIsDropped) {
       {"FBUROE/ABC", "INVALID ROE - ROE/ABC"},
       {"FBUPFC/SFO", "INVALID PFC - PFC/SFO"},
       {"FBUTB1/XX", "INVALID FORMAT - TB1/XX"},
-      {"FBUX2/Y", "INVALID FORMAT - X2/Y"},
+      {"FBUX1/Y", "INVALID FORMAT - X1/Y"},
       {"FBUQQ/1", "INVALID FORMAT - QQ/1"},
       {"FBU", "INVALID FORMAT"},
-      {"FBUBG2/1PC+NVB2/XX", "INVALID DATE - NVB2/XX"},
+      {"FBUBG1/1PC+NVB1/XX", "INVALID DATE - NVB1/XX"},
   };
   Send("*FB1P1");
   for (const auto& c : cases) EXPECT_EQ(Send(c.entry), std::string(c.answer) + "\n") << c.entry;
@@ -153,10 +170,10 @@ TEST_F(FareUpdate, MalformedItemsAreRefusedAndTheWholeEntryIsDropped) {
 }
 
 TEST_F(FareUpdate, UpdatesNeedADisplayedFareAndIgnoreDropsIt) {
-  EXPECT_EQ(Send("FBUBG2/1PC"), "NO FILED FARE DISPLAYED\n");
+  EXPECT_EQ(Send("FBUBG1/1PC"), "NO FILED FARE DISPLAYED\n");
   EXPECT_EQ(Send("FBF"), "NO FILED FARE DISPLAYED\n");
   Send("*FB1P1");
-  Send("FBUBG2/1PC");
+  Send("FBUBG1/1PC");
   EXPECT_EQ(Send("FBI"), "IGNORED\n");
   EXPECT_EQ(Send("FBF"), "NO FILED FARE DISPLAYED\n");
   EXPECT_EQ(Fare(1).segments[0].baggage, "2PC");
@@ -212,13 +229,13 @@ TEST_F(FareUpdateRefusals, RefusedItemAndFilingDoNotCarryTheAcceptanceMarkers) {
 TEST(FareUpdateDump, DescribeBookingShowsFiledItemsModifiersAndRemarks) {
   TrainingHost host(test::Options());
   test::Entry(host, "*FB1P1");
-  test::Entry(host, "FBUBG2/1PC");
+  test::Entry(host, "FBUBG1/1PC");
   test::Entry(host, "FBF");
   host.State().ticketModifiers.push_back({1, "FEX0167382451001"});
   host.State().remarks.push_back("7SG1/7SG1/KQ7X2M");
   std::string dump = test::Joined(host.DescribeBooking());
   EXPECT_NE(dump.find("BOOKING KQ7X2M OWNER 7SG1"), std::string::npos);
-  EXPECT_NE(dump.find("  SEG 2 FB YLOW NVB 2027-01-15 NVA 2027-01-15 BG 1PC CONNECTION"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  SEGMENT 2 AS FARE SEG 1 FB YLOW NVB 2027-01-15 NVA 2027-01-15 BG 1PC CONNECTION"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  TAXES 1:US63.75 2:ZP15.60 3:XF13.50 4:AY11.20"), std::string::npos);
   EXPECT_NE(dump.find("TICKET MODIFIER FARE 1 FEX0167382451001"), std::string::npos);
   EXPECT_NE(dump.find("REMARK 7SG1/7SG1/KQ7X2M"), std::string::npos);

@@ -47,7 +47,7 @@ TEST_F(StateFile, NothingIsWrittenUntilTheBookingChanges) {
   TrainingHost host(Options());
   test::Entry(host, "*FF");
   test::Entry(host, "*FB1P1");
-  test::Entry(host, "FBUBG2/1PC");  // not filed yet
+  test::Entry(host, "FBUBG1/1PC");  // not filed yet
   XmlDocument doc;
   test::Xml(host, req::kBookingWithFares, doc);
   EXPECT_FALSE(fs::exists(file_));
@@ -57,7 +57,7 @@ TEST_F(StateFile, FiledChangeIsWrittenWholeAndReadByTheNextHost) {
   {
     TrainingHost host(Options());
     test::Entry(host, "*FB1P1");
-    test::Entry(host, "FBUBG2/1PC");
+    test::Entry(host, "FBUBG1/1PC");
     test::Entry(host, "FBF");
     ASSERT_TRUE(fs::exists(file_));
     EXPECT_FALSE(fs::exists(file_ + ".tmp"));
@@ -73,7 +73,7 @@ TEST_F(StateFile, EveryChangeReplacesTheFileAndKeepsRemarksAndModifiers) {
   TrainingHost host(Options());
   for (const char* bag : {"1PC", "3PC"}) {
     test::Entry(host, "*FB1P1");
-    test::Entry(host, std::string("FBUBG2/") + bag);
+    test::Entry(host, std::string("FBUBG1/") + bag);
     test::Entry(host, "FBF");
     auto j = nlohmann::json::parse(Read(file_));  // always one whole document
     EXPECT_EQ(j["booking"]["fares"][0]["segments"][0]["baggage"], bag);
@@ -94,7 +94,7 @@ TEST_F(StateFile, ResetStartsFromTheScenarioAgain) {
   {
     TrainingHost host(Options());
     test::Entry(host, "*FB1P1");
-    test::Entry(host, "FBUBG2/1PC");
+    test::Entry(host, "FBUBG1/1PC");
     test::Entry(host, "FBF");
   }
   EXPECT_TRUE(ResetTrainingState(file_));
@@ -108,7 +108,7 @@ TEST_F(StateFile, ResetStartsFromTheScenarioAgain) {
 TEST_F(StateFile, WithoutAStateFileEveryHostStartsAfresh) {
   TrainingHost first(test::Options());
   test::Entry(first, "*FB1P1");
-  test::Entry(first, "FBUBG2/1PC");
+  test::Entry(first, "FBUBG1/1PC");
   test::Entry(first, "FBF");
   EXPECT_EQ(Baggage(first), "1PC");
   TrainingHost second(test::Options());
@@ -142,7 +142,7 @@ TEST_F(StateFile, StateThatCannotBeWrittenDoesNotStopTheHost) {
   o.stateFile = (dir_ / "plain" / "state.json").string();  // its folder is a file
   TrainingHost host(o);
   test::Entry(host, "*FB1P1");
-  test::Entry(host, "FBUBG2/1PC");
+  test::Entry(host, "FBUBG1/1PC");
   EXPECT_NE(test::Joined(test::Entry(host, "FBF")).find("MANUAL FARE FILED"), std::string::npos);
   EXPECT_EQ(Baggage(host), "1PC");
 }

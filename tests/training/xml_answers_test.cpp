@@ -217,8 +217,8 @@ void CheckStoredFare(const XmlDocument& doc, const Scenario& s, const FiledFare&
              s.FindSegment(f.segments[segIndex].segment)->kind == training::SegmentKind::Arnk)
         ++segIndex;
       ASSERT_LT(segIndex, f.segments.size());
+      EXPECT_EQ(node.FirstText("RelSegNum"), std::to_string(training::RelativeSegmentNumber(s, f, segIndex)));
       const auto& fs = f.segments[segIndex++];
-      EXPECT_EQ(node.FirstText("RelSegNum"), std::to_string(fs.segment));
       EXPECT_EQ(ValInt(node.getElementsByTagName("AssocSegs").Item(0).FirstText("SegNum")), fs.segment);
       EXPECT_EQ(node.FirstText("FIC") + node.FirstText("TkDesignator"), fs.fareBasis + fs.ticketDesignator);
       EXPECT_EQ(YmdToDmy(node.FirstText("NotValidBeforeDt")), YmdToDmy(fs.notValidBefore));
