@@ -20,7 +20,8 @@ namespace kf {
 namespace {
 // Layout in twips. The passenger grid's home and the fare sheet grid's parking place below
 // the passenger layout; the passenger grid is moved far aside in the sheet layout.
-constexpr int kWindowWidth = 11400;
+constexpr int kWindowWidth = 12300;
+constexpr int kInnerWidth = kWindowWidth - 2 * 120;
 constexpr int kMargin = 120;
 constexpr int kGridTop = 615;
 constexpr int kSheetParkTop = 4440;
@@ -82,13 +83,13 @@ FrmExch::FrmExch(Context& ctx)
   cmdSOver.enabled = false;
   Command2.visible = false;
 
-  Label1.geo = {8880, 165, 2400, 285};
+  Label1.geo = {9780, 165, 2400, 285};
   Label1.bold = true;
   Lbltop.visible = false;
-  Lbltop.geo = {8880, 450, 1200, 255};
+  Lbltop.geo = {9780, 450, 1200, 255};
 
   // Passenger list.
-  far.geo = {kMargin, kGridTop, 7335, 2175};
+  far.geo = {kMargin, kGridTop, 7800, 2175};
   {
     Sheet& s = far.grid.sheet(1);
     s.SetMaxCols(7);
@@ -105,16 +106,19 @@ FrmExch::FrmExch(Context& ctx)
 
   // Options.
   Frame1.caption = "Get following information from old ticket";
-  Frame1.geo = {7575, kGridTop, 3705, 2175};
+  Frame1.geo = {8040, kGridTop, 4140, 2175};
   struct CheckSpec {
     CheckBox& c;
     const char* caption;
     int left, top;
   };
+  // Window coordinates, inside the frame: two columns of check boxes.
+  const int col1 = Frame1.geo.left + 240, col2 = Frame1.geo.left + 2040, top = Frame1.geo.top + 360;
   for (const CheckSpec& spec :
-       {CheckSpec{chkALL, "ALL", 240, 360}, CheckSpec{chkFB, "FB", 240, 780}, CheckSpec{chkBAG, "BAG", 240, 1200},
-        CheckSpec{chkFC, "FC", 1920, 780}, CheckSpec{chkEndor, "ENDOR", 1920, 1200},
-        CheckSpec{chkNVB, "NVB", 240, 1620}, CheckSpec{chkNVA, "NVA", 1920, 1620}}) {
+       {CheckSpec{chkALL, "ALL", col1, top}, CheckSpec{chkFB, "FB", col1, top + 420},
+        CheckSpec{chkBAG, "BAG", col1, top + 840}, CheckSpec{chkFC, "FC", col2, top + 420},
+        CheckSpec{chkEndor, "ENDOR", col2, top + 840}, CheckSpec{chkNVB, "NVB", col1, top + 1260},
+        CheckSpec{chkNVA, "NVA", col2, top + 1260}}) {
     spec.c.caption = spec.caption;
     spec.c.geo = {spec.left, spec.top, 1455, 300};
     spec.c.container = "Frame1";
@@ -123,7 +127,7 @@ FrmExch::FrmExch(Context& ctx)
   chkNVB.visible = false;
 
   // Itinerary list.
-  itifar.geo = {kMargin, 2910, 11160, 1755};
+  itifar.geo = {kMargin, 2910, kInnerWidth, 1755};
   {
     Sheet& s = itifar.grid.sheet(1);
     s.SetMaxCols(6);
@@ -136,12 +140,12 @@ FrmExch::FrmExch(Context& ctx)
   }
 
   // Fare sheets: parked and hidden until Retrieve.
-  farTicket.geo = {kMargin, kSheetParkTop, 11160, 4335};
+  farTicket.geo = {kMargin, kSheetParkTop, kInnerWidth, 4335};
   farTicket.visible = false;
 
   // Log.
   Text1.multiLine = true;
-  Text1.geo = {kMargin, 5070, 11160, 1515};
+  Text1.geo = {kMargin, 5070, kInnerWidth, 1515};
 
   chkALL.onClick = [this] { chkALL_Click(); };
   cmdSOver.onClick = [this] { cmdSOver_Click(); };
