@@ -80,6 +80,14 @@ void RecordModifier(TrainingState& st, int fare, const std::string& text) {
   mods.push_back({fare, text});
 }
 
+// An accepted exchange: its modifier recorded, the exchange kept in the host's list.
+void Accept(TrainingState& st, const json& exchange) {
+  RecordModifier(st, exchange.value("fare", 0), Utf8ToCp1252(exchange.value("modifier", std::string())));
+  json& list = st.extra["exchanges"];
+  if (!list.is_array()) list = json::array();
+  list.push_back(exchange);
+}
+
 void DropPending(TrainingState& st) {
   st.extra.erase(kPendingExchange);
   st.extra.erase(kPendingAddCollect);
@@ -258,14 +266,24 @@ std::vector<std::vector<std::string>> FilledExchangeMask(TrainingState& st, cons
   const Decimal total = Round2(fareDifference + taxes);
 
   const std::string text = modifier + "FEX" + ticketNumber;
+  const int decimals = std::max(2, DecimalCount(newAmount));
+  json paidTexts = json::array();
+  for (const auto& t : paid) paidTexts.push_back(Cp1252ToUtf8(t.code + t.amount));
+  // What the host keeps of the exchange once its modifier is accepted.
+  json exchange = {{"fare", fareNumber},
+                   {"ticket", ticketNumber},
+                   {"modifier", Cp1252ToUtf8(text)},
+                   {"paidTaxes", paidTexts},
+                   {"oldFare", oldFare->ToFixed(2)},
+                   {"cityPair", Cp1252ToUtf8(Trim(WithoutTabs(Mid(mask, kCityPairPos, 7))))},
+                   {"addCollect", total.ToFixed(decimals)}};
   st.extra.erase(kPendingExchange);
   if (total.IsZero()) {
-    RecordModifier(st, fareNumber, text);
+    Accept(st, exchange);
     return OneLine(kUpdated);
   }
-  const int decimals = std::max(2, DecimalCount(newAmount));
   const std::string amount = total.ToFixed(decimals);
-  st.extra[kPendingAddCollect] = {{"fare", fareNumber}, {"modifier", Cp1252ToUtf8(text)}, {"amount", amount}};
+  st.extra[kPendingAddCollect] = exchange;
   return Lines(AddCollectMask(amount, TotalCurrency(*fare), fareDifference.ToFixed(decimals), taxes.ToFixed(decimals)));
 }
 
@@ -273,10 +291,9 @@ std::vector<std::vector<std::string>> ConfirmedAddCollect(TrainingState& st, con
   auto pending = st.extra.find(kPendingAddCollect);
   if (pending == st.extra.end()) return OneLine("NO ADDITIONAL COLLECTION DISPLAYED");
   if (UCase(Right(RTrim(entry), 1)) != "S") return OneLine("ENTER S TO CONFIRM THE ADDITIONAL COLLECTION");
-  const int fareNumber = pending->value("fare", 0);
-  const std::string text = Utf8ToCp1252(pending->value("modifier", std::string()));
+  const json exchange = *pending;
   st.extra.erase(kPendingAddCollect);
-  RecordModifier(st, fareNumber, text);
+  Accept(st, exchange);
   return OneLine(kUpdated);
 }
 
@@ -419,7 +436,7 @@ std::optional<std::vector<std::vector<std::string>>> AnswerCompletionEntry(Train
   if (StartsWith(e, "R.")) {
     const std::string name = Trim(entry.substr(2));
     if (name.empty()) return OneLine(kInvalidFormatLine);
-    st.receivedFrom = name;
+    st.receivedFrom = UCase(name);
     return OneLine("R." + UCase(name));
   }
   if (Trim(e) == "ER") return EndTransaction(st);
