@@ -554,6 +554,15 @@ TEST_F(ExchangeWindowTest, PerAirportAndPerSegmentCharges) {
   EXPECT_EQ(Cells(s, RowLabelled(s, exch::kNewTaxesLabel), 2, 5), "US7.50|XF4.50|ZP3.85|");
 }
 
+TEST_F(ExchangeWindowTest, PaidTaxesFromTheFareConstructionThenTheTicketsOwnTaxesWithoutXt) {
+  Exchange x;
+  x.ticket.fareConstruct = "SGN VN HAN100.00USD100.00END XT 12.50US3.50XF PD";
+  x.ticket.taxes = {"XT16.00", "AY2.50"};
+  ASSERT_TRUE(Retrieve(x));
+  const Sheet& s = SheetK(1);
+  EXPECT_EQ(Cells(s, RowLabelled(s, exch::kPaidTaxesLabel), 2, 5), "XF3.50|US12.50|AY2.50|");
+}
+
 TEST_F(ExchangeWindowTest, NineNewTaxesNeedNoSpareRow) {
   Exchange x;
   x.fare.taxes = {"AA1.00", "BB1.00", "CC1.00", "DD1.00", "EE1.00", "FF1.00", "GG1.00", "HH1.00", "II1.00"};
