@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
@@ -38,6 +39,24 @@ Qt::Alignment AlignmentOf(const Cell& c) {
 }
 
 constexpr int kDefaultColumnPx = 64;
+
+// A cell's font. The windows size their columns for a Windows fixed font, whose glyphs at
+// 9 pt are 7 px wide; the fixed fonts here are wider at the same size, so a fixed font is
+// drawn 3/4 pt smaller (11 px at 9 pt) and a date or a column title still fits its column.
+QFont CellFont(const Cell& c) {
+  double size = c.fontSize;
+  if (IsFixedFontName(c.fontName)) size = (size > 0 ? size : 9) - 0.75;
+  return FontFor(c.fontName, size, c.bold);
+}
+
+// Cells keep one pixel between their text and the grid line, as a spreadsheet does.
+class GridStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 }  // namespace
 
@@ -74,7 +93,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return ToQColor(c.fore);
     case Qt::FontRole:
-      return FontFor(c.fontName, c.fontSize, c.bold);
+      return CellFont(c);
     case Qt::TextAlignmentRole:
       return static_cast<int>(AlignmentOf(c));
     case Qt::ToolTipRole:
@@ -88,7 +107,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   if (orientation == Qt::Horizontal) {
     const Cell& c = Shown().At(section + 1, 0);
     if (role == Qt::DisplayRole) return ToQt(c.text);
-    if (role == Qt::FontRole && (c.bold || !c.fontName.empty())) return FontFor(c.fontName, c.fontSize, c.bold);
+    if (role == Qt::FontRole && (c.bold || !c.fontName.empty())) return CellFont(c);
     if (role == Qt::ToolTipRole && !c.note.empty()) return ToQtLines(c.note);
     return {};
   }
@@ -206,9 +225,9 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     else
       b.state |= QStyle::State_Raised;
     if (!(option.state & QStyle::State_Enabled)) b.state &= ~QStyle::State_Enabled;
-    b.fontMetrics = QFontMetrics(FontFor(c.fontName, c.fontSize, c.bold));
+    b.fontMetrics = QFontMetrics(CellFont(c));
     painter->save();
-    painter->setFont(FontFor(c.fontName, c.fontSize, c.bold));
+    painter->setFont(CellFont(c));
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_PushButton, &b, painter, w);
@@ -233,7 +252,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   edit->setFrame(false);
   if (model) {
     const Cell& c = model->CellAt(index);
-    edit->setFont(FontFor(c.fontName, c.fontSize, c.bold));
+    edit->setFont(CellFont(c));
     edit->setAlignment(AlignmentOf(c));
     if (c.charCase == CharCase::Upper) edit->setValidator(new UpperCaseValidator(edit));
   }
@@ -352,6 +371,9 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
   table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   table_->setGridStyle(Qt::SolidLine);
   table_->setFont(FontFor("MS Sans Serif", 0, false));
+  auto* style = new GridStyle;
+  style->setParent(table_);
+  table_->setStyle(style);
   header_->setSectionResizeMode(QHeaderView::Interactive);
   header_->setDefaultSectionSize(kDefaultColumnPx);
   header_->setMinimumSectionSize(0);
@@ -360,7 +382,7 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
   QHeaderView* vh = table_->verticalHeader();
   vh->setSectionResizeMode(QHeaderView::Interactive);
   vh->setMinimumSectionSize(0);
-  vh->setDefaultSectionSize(std::max(QFontMetrics(FontFor("Courier New", 9, false)).height() + 5, 18));
+  vh->setDefaultSectionSize(std::max(QFontMetrics(FontFor("Courier New", 9, false)).height() + 4, 18));
   vh->setDefaultAlignment(Qt::AlignCenter);
   vh->setHighlightSections(false);
   vh->setFont(FontFor("MS Sans Serif", 0, false));
