@@ -120,10 +120,10 @@ class Runner {
     char tmpl[] = "/tmp/kelmfare-script-XXXXXX";
     const char* dir = mkdtemp(tmpl);
     settingsFolder_ = dir ? std::string(dir) + "/" : std::string("/tmp/");
-    Environment env = Environment::System();
-    env.now = [this] { return clockFixed_ ? clock_ : Environment::System().now(); };
-    env.programFolder = fs::absolute(folder_.empty() ? "." : folder_).string();
-    ctx_ = std::make_unique<Context>(recording_, desktop_, env);
+    env_ = Environment::System();
+    env_.now = [this] { return clockFixed_ ? clock_ : Environment::System().now(); };
+    env_.programFolder = fs::absolute(folder_.empty() ? "." : folder_).string();
+    ctx_ = std::make_unique<Context>(recording_, desktop_, env_);
     RegisterForms(*ctx_);
   }
   ~Runner() {
@@ -131,7 +131,18 @@ class Runner {
     fs::remove_all(settingsFolder_, ec);
   }
 
-  // Runs one command; returns false when the program has ended.
+  // Starts the program again on the same host after it ended, as an agent would, so that a
+  // script can check what the host kept (a new run of the program, windows loaded afresh).
+  void Restart() {
+    if (!started_) throw ScriptError("restart needs a program that has run");
+    Environment env = ctx_->env;
+    retired_.push_back(std::move(ctx_));  // its windows may still be referenced while unwinding
+    ctx_ = std::make_unique<Context>(recording_, desktop_, env);
+    RegisterForms(*ctx_);
+    desktop_.answers.clear();
+    ctx_->forms.Show("FrmMain");
+  }
+
   void Run(const std::vector<std::string>& a) {
     const std::string& cmd = a[0];
     auto need = [&](size_t n, const char* usage) {
@@ -187,7 +198,7 @@ class Runner {
     TrainingOptions o;
     o.scenarioPath = scenario;
     o.settingsFolder = settingsFolder_;
-    o.env = &ctx_->env;
+    o.env = &env_;
     try {
       auto host = std::make_unique<TrainingHost>(std::move(o));
       training_ = host.get();
@@ -417,7 +428,9 @@ class Runner {
   ScriptDesktop desktop_;
   ProxyHost proxy_;
   RecordingHostFactory recording_{proxy_, transcript_};
+  Environment env_;  // the host's clock; the program's environment is ctx_->env
   std::unique_ptr<Context> ctx_;
+  std::vector<std::unique_ptr<Context>> retired_;
   TapeHost* tape_ = nullptr;
   TrainingHost* training_ = nullptr;
   bool started_ = false;
@@ -435,6 +448,15 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::vector<std::string> lines;
+  // The next command after line i, or "" at the end of the script.
+  auto nextCommand = [&lines](size_t i) -> std::string {
+    for (size_t k = i + 1; k < lines.size(); ++k) {
+      std::string t = Trim(lines[k]);
+      if (t.empty() || t[0] == '#') continue;
+      return t.substr(0, t.find(' '));
+    }
+    return {};
+  };
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
@@ -446,13 +468,21 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
     try {
       auto args = Tokenise(t);
       if (args.empty()) continue;
-      runner.Run(args);
+      if (args[0] == "restart") {
+        if (args.size() != 1) throw ScriptError("usage: restart");
+        runner.Restart();
+      } else {
+        runner.Run(args);
+      }
     } catch (const ScriptError& e) {
       err << path << ":" << (i + 1) << ": " << e.what() << "\n";
       return 2;
     } catch (const ProgramEnded&) {
-      runner.Finish();
-      return 0;
+      // The run stops here, unless the script starts the program again.
+      if (nextCommand(i) != "restart") {
+        runner.Finish();
+        return 0;
+      }
     }
   }
   runner.Finish();

@@ -44,6 +44,20 @@ TEST_F(ScriptRun, MenuOpensOneWindowAndCloseEndsTheProgram) {
             "= END\n");
 }
 
+TEST_F(ScriptRun, RestartRunsTheProgramAgainOnTheSameHost) {
+  EXPECT_EQ(Run("host training\nopen modify\nclose\nrestart\nopen exchange\ndump Label1\n"), 0) << err;
+  std::string windows;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("= ", 0) == 0 || l.rfind("# ", 0) == 0) windows += l + "\n";
+  EXPECT_EQ(windows,
+            "= SHOW FrmMain\n= SHOW FrmFF\n= HIDE FrmMain\n= END\n"
+            "= SHOW FrmMain\n= SHOW frmexch\n= HIDE FrmMain\n# LABEL Label1\n# KQ7X2M\n");
+  // Without restart the run stops at the end of the program.
+  EXPECT_EQ(Run("host training\nopen modify\nclose\nbogus command\n"), 0) << err;
+  EXPECT_EQ(out.substr(out.size() - 6), "= END\n");
+}
+
 TEST_F(ScriptRun, ScriptErrorsNameTheLine) {
   WriteFile("t.json", "{}");
   struct Case {
