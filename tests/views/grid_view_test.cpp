@@ -147,6 +147,7 @@ TEST_F(GridViewTest, EditingACellFiresChangeWithUpperCase) {
 TEST_F(GridViewTest, CheckBoxClickReachesTheModelAndFiresTheEvent) {
   EXPECT_EQ(view->IndexOf(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
   EXPECT_EQ(view->IndexOf(1, 2).data(Qt::DisplayRole).toString(), "SMITH/JOHN");
+  EXPECT_EQ(view->IndexOf(1, 2).data(Qt::ToolTipRole).toString(), "SMITH/JOHN");
   Click(1, 2);
   EXPECT_EQ(grid.sheet(1).Value(1, 2), 1);
   EXPECT_EQ(view->IndexOf(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);

@@ -97,7 +97,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       return static_cast<int>(AlignmentOf(c));
     case Qt::ToolTipRole:
-      return c.note.empty() ? QVariant() : QVariant(ToQtLines(c.note));
+      // A check box's caption (a passenger name) is often wider than its column.
+      if (!c.note.empty()) return ToQtLines(c.note);
+      if (c.type == CellType::CheckBox && !c.caption.empty()) return ToQt(c.caption);
+      return {};
     default:
       return {};
   }
