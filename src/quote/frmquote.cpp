@@ -315,7 +315,7 @@ void FrmQuote::cmdRetrieve_Click() {
     CourierCells(iti, row);
     TickBox(iti, 1, row, SegmentCaption(s), 1);
     TickBox(iti, 2, row, "", 0);
-    iti.SetText(kSegmentNumberCol, row, NumberText(s.number));
+    itinerarySegments_.push_back(s.number);
   }
 
   Sheet& pax = Paxfar.grid.S();
@@ -332,13 +332,18 @@ void FrmQuote::cmdRetrieve_Click() {
 
 void FrmQuote::ClearItineraryGrid() {
   Sheet& s = Itifar.grid.S();
-  s.Reset(3);
+  s.Reset(2);
   s.SetText(1, 0, "Itinerary");
   s.SetText(2, 0, "Transit");
-  s.SetText(kSegmentNumberCol, 0, "Seg");
   s.SetColWidth(1, 30);
   s.SetColWidth(2, 7.5);
-  s.SetColHidden(kSegmentNumberCol, true);
+  itinerarySegments_.clear();
+}
+
+int FrmQuote::ItinerarySegmentNumber(int row) const {
+  if (row >= 1 && row <= static_cast<int>(itinerarySegments_.size()))
+    return itinerarySegments_[static_cast<size_t>(row - 1)];
+  return row;
 }
 
 void FrmQuote::ClearPassengerGrid() {
@@ -359,8 +364,7 @@ std::vector<QuoteSegmentRow> FrmQuote::ItineraryRows() const {
     row.caption = s.At(1, r).caption;
     row.ticked = s.Value(1, r) == 1;
     row.transit = s.Value(2, r) == 1;
-    const std::string number = Trim(s.Text(kSegmentNumberCol, r));
-    row.number = number.empty() ? r : static_cast<int>(ValInt(number));
+    row.number = ItinerarySegmentNumber(r);
     rows.push_back(row);
   }
   return rows;

@@ -52,8 +52,9 @@ class FrmQuote : public Form {
   Label& lblorgtop;
   Label& lblTop;
 
-  // Itinerary grid column holding each row's booking segment number (hidden).
-  static constexpr int kSegmentNumberCol = 3;
+  // The booking's own segment number of itinerary row r (flown segments are not listed, so
+  // row numbers and segment numbers differ when a flown segment comes first).
+  int ItinerarySegmentNumber(int row) const;
   // Window height once a quote has produced options.
   static constexpr int kResultHeight = 8925;
 
@@ -69,6 +70,10 @@ class FrmQuote : public Form {
   void EnsureOptionRows(int rows);
   void RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait);
   void LayOutOptions(int visibleCount);
+
+  // Booking segment number per itinerary row, index row - 1; kept beside the grid so the
+  // grid itself stays as the agent sees it.
+  std::vector<int> itinerarySegments_;
 };
 
 }  // namespace kf

@@ -60,9 +60,9 @@ TEST_F(QuoteWindowTest, LoadListsPassengersAndUnflownSegments) {
     EXPECT_EQ(iti.Value(1, r), 1);
     EXPECT_EQ(iti.At(2, r).type, CellType::CheckBox);
     EXPECT_EQ(iti.Value(2, r), 0);
-    EXPECT_EQ(iti.Text(FrmQuote::kSegmentNumberCol, r), std::to_string(r + 1));
+    EXPECT_EQ(form->ItinerarySegmentNumber(r), r + 1);
   }
-  EXPECT_TRUE(iti.ColHidden(FrmQuote::kSegmentNumberCol));
+  EXPECT_EQ(iti.MaxCols(), 2);
   EXPECT_EQ(form->txtair.Text(), "VN");  // segment 1's carrier, flown or not
   EXPECT_EQ(form->txtCurr.Text(), "USD");
 
