@@ -198,8 +198,8 @@ TEST_P(AdditionalCollection, HostFigureIsTheSheetsGrossFigure) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdditionalCollection,
     ::testing::Values(
-        AdcCase{"DefaultBooking", "USD780.00", "", "USD850.00", "", {"US58.50", "ZP20.80", "XF18.00", "AY11.20"},
-                {"US63.75", "ZP15.60", "XF13.50", "AY11.20"}, "75.25"},
+        AdcCase{"DefaultBooking", "USD780.00", "", "USD850.00", "", {"US58.50", "ZP14.40", "XF9.00", "AY11.20"},
+                {"US63.75", "ZP15.60", "XF13.50", "AY11.20"}, "80.95"},
         AdcCase{"CheaperWithLowerTaxes", "USD900.00", "", "USD850.00", "", {"US58.50", "AY11.20"},
                 {"US55.00", "AY11.20"}, "0"},
         AdcCase{"CheaperFareHigherTax", "USD900.00", "", "USD850.00", "", {"US50.00"}, {"US60.00", "YQ12.00"}, "22.00"},
@@ -455,9 +455,8 @@ class StageOnTrainingHost : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
 
-  // The exchange window on the default booking, one sheet for Mr Tran's ticket laid out as
-  // Retrieve leaves it, filed fare 1 as the fare building filed it.
-  FrmExch& Open(const training::RefuseFlags& refuse = {}) {
+  // The exchange window on the default booking, not loaded.
+  FrmExch& OpenWindow(const training::RefuseFlags& refuse = {}) {
     env_.now = [] { return DateTime{Date{2026, 12, 12}, 10, 30, 0}; };
     env_.logFolder = env_.workingDirectory = env_.programFolder = folder_.string();
     TrainingOptions o;
@@ -473,12 +472,18 @@ class StageOnTrainingHost : public ::testing::Test {
     window_->cmdEXC.enabled = true;
     ctx_->shared.BookingOwnerPcc = "7SG1";
     ctx_->shared.BookingRecordLocator = kLocator;
+    return *window_;
+  }
 
+  // The window with one sheet for Mr Tran's ticket laid out as Retrieve leaves it, and filed
+  // fare 1 as the fare building filed it.
+  FrmExch& Open(const training::RefuseFlags& refuse = {}) {
+    OpenWindow(refuse);
     test::SheetLayout l;
     l.name = "FF1:TRAN/VAN HUNG MR";
     l.ticket = kTicket;
     l.cityPair = "SFO/LAX";
-    l.paidTaxes = {"US58.50", "ZP20.80", "XF18.00", "AY11.20"};
+    l.paidTaxes = {"US58.50", "ZP14.40", "XF9.00", "AY11.20"};
     l.newTaxes = {"US63.75", "ZP15.60", "XF13.50", "AY11.20"};
     l.oldBase = "USD780.00";
     l.newBase = "USD850.00";
@@ -520,7 +525,7 @@ const std::string kFinal = "Fare building | Fare updated successfully. Please re
 
 TEST_F(StageOnTrainingHost, RunsToTheFinalMessageWithRemarksFromAFreeArea) {
   FrmExch& w = Open();
-  EXPECT_EQ(Val(w.farTicket.grid.sheet(1).Text(13, 1)), Val("75.25"));
+  EXPECT_EQ(Val(w.farTicket.grid.sheet(1).Text(13, 1)), Val("80.95"));
   Run();
   EXPECT_EQ(Boxes(), std::vector<std::string>{kFinal});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"r.sordane", "ER", "TMU1FEX0167382451001", "*EX **TICKET FOR EXC",
@@ -567,5 +572,35 @@ TEST_F(StageOnTrainingHost, TourCodeModifierAfterTheExchange) {
   EXPECT_EQ(State().ticketModifiers[1].text, "TCIT123");
 }
 
+// The whole exchange of the default booking, from the window's load: the host's additional
+// collections are the sheets' own, and the stage runs to its final message.
+TEST_F(StageOnTrainingHost, WholeExchangeOfTheDefaultBookingAgreesWithTheHost) {
+  FrmExch& w = OpenWindow();
+  w.Form_Load();
+  w.Fire([&] { w.CmdRET_Click(); });
+  ASSERT_EQ(w.farTicket.grid.SheetCount(), 2);
+  EXPECT_EQ(Val(w.farTicket.grid.sheet(1).Text(13, 1)), Val("80.95"));
+  EXPECT_EQ(Val(w.farTicket.grid.sheet(2).Text(13, 1)), Val("62.13"));
+  w.Fire([&] { w.CmdCalc_Click(); });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kFinal});
+  std::vector<std::string> confirmed;
+  for (const std::string& e : Entries())
+    if (StartsWith(e, "*MR")) confirmed.push_back(e);
+  EXPECT_EQ(confirmed.size(), 2u);
+  bool first = false, second = false;
+  for (const std::string& l : transcript.lines) {
+    first = first || (StartsWith(l, "> *MR") && Contains(l, " 80.95USD"));
+    second = second || (StartsWith(l, "> *MR") && Contains(l, " 62.13USD"));
+  }
+  EXPECT_TRUE(first && second);
+  ASSERT_EQ(State().ticketModifiers.size(), 2u);
+  EXPECT_EQ(State().ticketModifiers[0].text, "FEX" + kTicket);
+  EXPECT_EQ(State().ticketModifiers[1].text, "FEX0167382451003");
+  EXPECT_EQ(State().remarks, (std::vector<std::string>{"7SG1/7SG1/KQ7X2M", "TRAN/VAN HUNG MR:0167382451001",
+                                                       "TRAN/MINH KHOA MSTR:0167382451003"}));
+  EXPECT_FALSE(w.cmdEXC.enabled);
+}
+
 }  // namespace
 }  // namespace kf
+

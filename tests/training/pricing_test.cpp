@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,6 +87,52 @@ const char kAlternativesPricing[] = R"({
       } }
   ]
 })";
+
+// Bundled-scenario candidates: the quote's options, and the same host refusing to file them.
+const char kQuoteOptionsScenario[] = R"({
+  "description": "Two adults and a child (P-C05) on HAN-DAD-SGN with VN, no filed fare yet. The plain quote finds no valid fare; the economy quote and the two best-buy quotes give the options (the best-buy ones the same option, so option 3 is hidden). Forcing the fare basis BOW prices the main quote.",
+  "recordLocator": "QK7ZTM", "owningPcc": "7GS4",
+  "names": [ {"lastName": "NGUYEN", "firstNames": ["VAN AN MR", "THI BINH MRS", "MINH MSTR"]} ],
+  "nameRemarks": [ {"name": 3, "text": "P-C05"} ],
+  "segments": [
+    {"number": 1, "carrier": "VN", "flight": "123", "date": "20270305", "board": "HAN", "off": "DAD", "class": "Y", "time": "0700"},
+    {"number": 2, "carrier": "VN", "flight": "456", "date": "20270306", "board": "DAD", "off": "SGN", "class": "Y", "time": "0900"}
+  ],
+  "fares": [],
+  "pricing": {
+    "solutions": [
+      { "name": "economy", "quotes": ["FQ.Y"],
+        "components": [{"segments": [1, 2], "basis": "Y"}],
+        "fares": {
+          "ADT": {"prices": [{"currency": "USD", "fare": "350.00",
+                              "taxes": [{"code": "JC", "amount": "10.00"}, {"code": "AX", "amount": "5.00"}]}],
+                  "baggage": "30K"},
+          "CNN": {"bases": ["YCH"], "prices": [{"currency": "USD", "fare": "262.50", "taxes": [{"code": "JC", "amount": "10.00"}]}],
+                  "baggage": "30K"}
+        } },
+      { "name": "best buy", "quotes": ["FQBA", "FQBB"],
+        "components": [{"segments": [1], "basis": "MOW"}, {"segments": [2], "basis": "LOW"}],
+        "fares": {
+          "ADT": {"prices": [{"currency": "USD", "fare": "150.00", "taxes": [{"code": "JC", "amount": "10.00"}]}],
+                  "baggage": "20K", "validity": "flight", "endorsement": "NONREF/NO CHG"},
+          "CNN": {"bases": ["MOWCH", "LOWCH"],
+                  "prices": [{"currency": "USD", "fare": "112.50", "taxes": [{"code": "JC", "amount": "10.00"}]}],
+                  "baggage": "20K", "validity": "flight", "endorsement": "NONREF/NO CHG"}
+        } },
+      { "name": "forced basis", "quotes": [],
+        "components": [{"segments": [1], "basis": "BOW"}, {"segments": [2], "basis": "BOW"}],
+        "fares": {"ADT": {"prices": [{"currency": "USD", "fare": "80.00", "taxes": [{"code": "JC", "amount": "10.00"}]}],
+                          "baggage": "20K", "endorsement": "NONREF"}} }
+    ]
+  }
+})";
+
+std::string UnableToFileScenario() {
+  nlohmann::json j = nlohmann::json::parse(kQuoteOptionsScenario);
+  j["description"] = "The quote's options as in quoteoptions.json, on a host that refuses to file them: UNABLE TO FILE.";
+  j["refuse"] = {{"unableToFile", true}};
+  return j.dump(2);
+}
 
 TrainingState StateOf(const std::string& scenarioJson, const nlohmann::json* pricing = nullptr) {
   TrainingState st;
@@ -512,12 +559,9 @@ class QuoteWindow : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
 
-  // Opens the quote window on a training host holding the scenario with this pricing.
-  void Open(const nlohmann::json& pricing, bool unableToFile = false) {
-    nlohmann::json scenario = nlohmann::json::parse(kModifiersScenario);
-    scenario["pricing"] = pricing;
-    if (unableToFile) scenario["refuse"] = {{"unableToFile", true}};
-    std::ofstream(folder_ / "scenario.json") << scenario.dump();
+  // Opens the quote window on a training host holding this scenario (a file's text).
+  void Open(const std::string& scenario) {
+    std::ofstream(folder_ / "scenario.json") << scenario;
     env_.now = [] { return DateTime{Date{2027, 3, 1}, 9, 0, 0}; };
     TrainingOptions o;
     o.scenarioPath = (folder_ / "scenario.json").string();
@@ -552,6 +596,11 @@ class QuoteWindow : public ::testing::Test {
     return out;
   }
   training::TrainingState& State() { return host_->State(); }
+  // A display as the modify-fare window reads it.
+  std::vector<std::string> HostDisplay(const std::string& entry) {
+    auto terminal = host_->CreateTerminal();
+    return ReadResponseLines(*terminal, entry);
+  }
 
   test::FakeDesktop desktop;
   FrmQuote* form = nullptr;
@@ -566,7 +615,7 @@ class QuoteWindow : public ::testing::Test {
 };
 
 TEST_F(QuoteWindow, PricedMainQuoteOffersTheFareMaskOfTheFiledFares) {
-  Open(nlohmann::json::parse(kModifiersScenario)["pricing"]);
+  Open(kModifiersScenario);
   desktop.answers = {vbYes};
   Quote();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FQ/CVN:USD/ET"}));
@@ -576,7 +625,7 @@ TEST_F(QuoteWindow, PricedMainQuoteOffersTheFareMaskOfTheFiledFares) {
 }
 
 TEST_F(QuoteWindow, ForcedFareBasisPricesWithTheWarning) {
-  Open(nlohmann::json::parse(kModifiersScenario)["pricing"]);
+  Open(kQuoteOptionsScenario);
   form->TxtFB.SetText("BOW");
   desktop.answers = {vbNo};
   Quote();
@@ -586,8 +635,19 @@ TEST_F(QuoteWindow, ForcedFareBasisPricesWithTheWarning) {
   EXPECT_EQ(FiledSince(State(), 0), "ADT P1.2 USD80.00 BOW,BOW | C05 P3 USD80.00 BOW,BOW");
 }
 
+TEST_F(QuoteWindow, DefaultBookingQuotesAsFiled) {
+  std::ifstream in(std::string(KF_SCENARIO_DIR) + "/default.json");
+  Open(std::string(std::istreambuf_iterator<char>(in), {}));
+  const size_t before = State().scenario.fares.size();
+  desktop.answers = {vbNo};
+  Quote();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FQ/CUA:USD/ET"}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Kelm fare | Fare quote sucessfully. Do you want to view fare mask"}));
+  EXPECT_EQ(State().scenario.fares.size(), before + 3);
+}
+
 TEST_F(QuoteWindow, NoValidFareGivesTwoOptionsTheDuplicateHidden) {
-  Open(nlohmann::json::parse(kAlternativesPricing));
+  Open(kQuoteOptionsScenario);
   Quote();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FQ/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQN1", "FQBA++-AB/CVN:USD/ET",
                                                  "FQN1", "FQBB++-AB/CVN:USD/ET", "FQN1"}));
@@ -610,10 +670,16 @@ TEST_F(QuoteWindow, NoValidFareGivesTwoOptionsTheDuplicateHidden) {
   EXPECT_EQ(Entries().back(), "FQ/S1@MOW.2@LOW/CVN:USD/ET");
   EXPECT_EQ(desktop.events.back(), "HIDE frmquote");
   EXPECT_EQ(FiledSince(State(), 0), "ADT P1.2 USD150.00 MOW,LOW | C05 P3 USD112.50 MOWCH,LOWCH");
+  // The modify-fare window's displays show the filed option.
+  const std::vector<std::string> list = HostDisplay("*FF");
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const std::string& l) { return StartsWith(l, "FQ"); }), 2);
+  const std::string display = Join(HostDisplay("*FB2"), "\n");
+  EXPECT_TRUE(Contains(display, "MOWCH")) << display;
+  EXPECT_TRUE(Contains(display, "112.50")) << display;
 }
 
 TEST_F(QuoteWindow, UnableToFileLeavesTheQuoteWindowOpen) {
-  Open(nlohmann::json::parse(kAlternativesPricing), true);
+  Open(UnableToFileScenario());
   Quote();
   desktop.answers = {vbYes};
   Choose(1);
