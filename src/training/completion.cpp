@@ -35,8 +35,6 @@ constexpr long kCityPairPos = 671;
 const char kPendingExchange[] = "exchangeMask";
 const char kPendingAddCollect[] = "addCollectMask";
 
-std::vector<std::vector<std::string>> Lines(std::vector<std::string> lines) { return Screens(lines); }
-
 bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 bool IsAmountText(const std::string& a) {
@@ -132,7 +130,7 @@ std::vector<std::vector<std::string>> EndTransaction(TrainingState& st) {
   }
   // Masks not completed before the end of the transaction are dropped, as a host does.
   DropPending(st);
-  return Lines(BookingRedisplay(st));
+  return Screens(BookingRedisplay(st));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,7 +180,7 @@ std::vector<std::vector<std::string>> ExchangeModifier(TrainingState& st, int fa
   st.extra[kPendingExchange] = {{"fare", fareNumber},
                                 {"modifier", Cp1252ToUtf8(modifier)},
                                 {"ticket", ticketNumber}};
-  return Lines(ExchangeMask(st, *fare, *ticket, modifier));
+  return Screens(ExchangeMask(st, *fare, *ticket, modifier));
 }
 
 // A tax field of the filled mask: the amount without its "." padding, and the code.
@@ -284,7 +282,7 @@ std::vector<std::vector<std::string>> FilledExchangeMask(TrainingState& st, cons
   }
   const std::string amount = total.ToFixed(decimals);
   st.extra[kPendingAddCollect] = exchange;
-  return Lines(AddCollectMask(amount, TotalCurrency(*fare), fareDifference.ToFixed(decimals), taxes.ToFixed(decimals)));
+  return Screens(AddCollectMask(amount, TotalCurrency(*fare), fareDifference.ToFixed(decimals), taxes.ToFixed(decimals)));
 }
 
 std::vector<std::vector<std::string>> ConfirmedAddCollect(TrainingState& st, const std::string& entry) {

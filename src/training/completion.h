@@ -17,7 +17,10 @@
 //   *MR       TOTAL ADD COLLECT ...S   the confirmed additional collection mask
 //   TMU<f>TC<code>, TMU<f>NFUSD<amount>/AI-<code>   tour code, net fare
 //   QEM/<city>               queues the booking
-// Accepted modifiers are kept in TrainingState::ticketModifiers (one per fare and kind).
+// Accepted modifiers are kept in TrainingState::ticketModifiers (one per fare and kind);
+// TrainingState::extra keeps the accepted exchanges ("exchanges": fare, ticket, modifier,
+// paid taxes and old fare as the mask gave them, city pair, additional collection), the
+// queues ("queued") and, until answered or ended by "ER", the mask on display.
 //
 // Exchange mask: 11 lines of at most 64 characters. Counted as the program counts them
 // (every line padded to 64, the lines joined, the first character dropped), the tax area

@@ -291,6 +291,61 @@ TEST(MainQuote, DefaultScenarioPricesAsFiled) {
   ASSERT_EQ(adult.taxes.size(), 4u);
 }
 
+// A pricing section for the default booking: priced as filed, with an infant fare (10 %)
+// that the filed fares lack.
+const char kDefaultPricing[] = R"({
+  "solutions": [
+    { "name": "as booked", "quotes": ["FQ", "FQ.Y", "FQBA", "FQBB"], "carriers": ["UA"],
+      "components": [{"segments": [2, 3], "basis": "YLOW"}, {"segments": [5], "basis": "YLOW"}],
+      "fares": {
+        "ADT": {"prices": [{"currency": "USD", "fare": "850.00",
+                            "taxes": [{"code": "US", "amount": "63.75"}, {"code": "ZP", "amount": "15.60"},
+                                      {"code": "XF", "amount": "13.50"}, {"code": "AY", "amount": "11.20"}]}],
+                "baggage": "2PC", "validity": "flight", "endorsement": "NONREF/PENALTY APPLIES",
+                "fareCalculation": "SFO UA X/DEN UA CHI 425.00/-NYC AA LAX 425.00 USD850.00END ZP SFODENJFK XF SFO4.5DEN4.5JFK4.5",
+                "pfc": [{"airport": "SFO", "amount": "4.50"}, {"airport": "DEN", "amount": "4.50"}, {"airport": "JFK", "amount": "4.50"}],
+                "zp": {"decPos": 2, "items": [{"city": "SFO", "amount": "5.20"}, {"city": "DEN", "amount": "5.20"}, {"city": "JFK", "amount": "5.20"}]}},
+        "CNN": {"designators": ["CH25", "CH25"],
+                "prices": [{"currency": "USD", "fare": "637.50",
+                            "taxes": [{"code": "US", "amount": "47.81"}, {"code": "ZP", "amount": "15.60"},
+                                      {"code": "XF", "amount": "13.50"}, {"code": "AY", "amount": "11.20"}]}],
+                "baggage": "2PC", "validity": "flight", "endorsement": "NONREF/PENALTY APPLIES",
+                "fareCalculation": "SFO UA X/DEN UA CHI 318.75/-NYC AA LAX 318.75 USD637.50END ZP SFODENJFK XF SFO4.5DEN4.5JFK4.5",
+                "pfc": [{"airport": "SFO", "amount": "4.50"}, {"airport": "DEN", "amount": "4.50"}, {"airport": "JFK", "amount": "4.50"}],
+                "zp": {"decPos": 2, "items": [{"city": "SFO", "amount": "5.20"}, {"city": "DEN", "amount": "5.20"}, {"city": "JFK", "amount": "5.20"}]}},
+        "INF": {"designators": ["IN90", "IN90"],
+                "prices": [{"currency": "USD", "fare": "85.00", "taxes": [{"code": "AY", "amount": "11.20"}]}],
+                "baggage": "1PC", "validity": "flight", "endorsement": "NONREF/PENALTY APPLIES",
+                "fareCalculation": "SFO UA X/DEN UA CHI 42.50/-NYC AA LAX 42.50 USD85.00END"}
+      } }
+  ]
+})";
+
+TEST(MainQuote, DefaultBookingWithItsPricingSection) {
+  TrainingState st;
+  st.scenario = training::LoadScenarioFile(std::string(KF_SCENARIO_DIR) + "/default.json");
+  st.scenario.pricing = nlohmann::json::parse(kDefaultPricing);
+  st.today = Date{2026, 12, 12};
+  EXPECT_NO_THROW(training::CheckPricingSection(st.scenario.pricing));
+  const size_t before = st.scenario.fares.size();
+  ASSERT_TRUE(Contains(Line(Answer(st, "FQ/CUA:USD/ET"), 0), "FQ/CUA:USD/ET"));
+  EXPECT_EQ(FiledSince(st, before),
+            "ADT P1.2.5 USD850.00 YLOW,YLOW,,YLOW | C05 P3 USD637.50 YLOW/CH25,YLOW/CH25,,YLOW/CH25 | "
+            "INF P4 USD85.00 YLOW/IN90,YLOW/IN90,,YLOW/IN90");
+  // Filed as the booking's own fare 1 is, but for the filing date.
+  training::FiledFare filed = st.scenario.fares[before], own = st.scenario.fares[0];
+  EXPECT_EQ(filed.fareCalculation, own.fareCalculation);
+  EXPECT_EQ(filed.pfc.size(), own.pfc.size());
+  EXPECT_EQ(filed.zp.size(), own.zp.size());
+  for (size_t i = 0; i < own.segments.size(); ++i) {
+    EXPECT_EQ(filed.segments[i].segment, own.segments[i].segment);
+    EXPECT_EQ(filed.segments[i].connection, own.segments[i].connection);
+    EXPECT_EQ(filed.segments[i].notValidBefore, own.segments[i].notValidBefore);
+    EXPECT_EQ(filed.segments[i].baggage, own.segments[i].baggage);
+  }
+  EXPECT_EQ(Line(Answer(st, "FQ/CAA:USD/ET"), 0), "NO VALID FARE FOR INPUT CRITERIA");
+}
+
 // ---------------------------------------------------------------------------------------
 // The alternatives' answers at the positions the quote window reads
 
