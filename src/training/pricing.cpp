@@ -356,7 +356,19 @@ std::optional<Solution> SolutionFromFiledFares(const Scenario& s) {
     TypeFare t;
     const Money& sale = f.equivalent.Empty() ? f.base : f.equivalent;
     t.prices.push_back({sale.currency, sale.amount, f.taxes});
-    if (!f.equivalent.Empty()) t.base = f.base;
+    if (!f.equivalent.Empty()) {
+      t.base = f.base;
+      // Sold in the fare's own currency too, the taxes converted at the fare's own rate.
+      const Decimal base = Decimal::Parse(f.base.amount), equivalent = Decimal::Parse(f.equivalent.amount);
+      if (f.base.currency != sale.currency && !equivalent.IsZero()) {
+        std::vector<TaxItem> taxes;
+        for (const auto& x : f.taxes) {
+          const Decimal amount = Decimal::FromRaw(Decimal::Parse(x.amount).raw() * base.raw() / equivalent.raw());
+          taxes.push_back({x.code, amount.ToFixed(DecimalCount(f.base.amount))});
+        }
+        t.prices.push_back({f.base.currency, f.base.amount, taxes});
+      }
+    }
     for (const auto& c : sol.components) {
       std::string basis = c.basis, designator = c.designator;
       for (const auto& fs : f.segments)

@@ -70,7 +70,9 @@
 //
 // Without "solutions" the host prices the booking as filed: one solution, found by every
 // quote form, built from the first filed fare of each passenger type (components joined
-// over connections, the filed amounts, taxes and segment data).
+// over connections, the filed amounts, taxes and segment data). A fare with an equivalent
+// is sold in the equivalent's currency and in its own, the taxes converted at the rate of
+// the two amounts.
 //
 // Fare lines (line 0 echoes the entry, "@" written as "<PILLOW/>"):
 //   FQ.Y:  "FQM " pax 5-11, currency 15-17, fare 18-29, taxes 33-40, total 43-53, PTC 55-57

@@ -291,6 +291,23 @@ TEST(MainQuote, DefaultScenarioPricesAsFiled) {
   ASSERT_EQ(adult.taxes.size(), 4u);
 }
 
+// A filed fare with an equivalent prices in both currencies.
+TEST(MainQuote, FiledEquivalentPricesInBothCurrencies) {
+  TrainingState st;
+  st.scenario = training::LoadScenarioFile(std::string(KF_SCENARIO_DIR) + "/single.json");
+  st.today = Date{2026, 12, 12};
+  const size_t before = st.scenario.fares.size();
+  ASSERT_TRUE(Contains(Line(Answer(st, "FQ/CVN/ET"), 0), "FQ/CVN/ET"));
+  EXPECT_EQ(FiledSince(st, before), "ADT P1 USD1200.00 EQ VND30360000 YRT,YRT");
+  EXPECT_EQ(st.scenario.fares.back().taxes[0].amount, "480000");
+  ASSERT_TRUE(Contains(Line(Answer(st, "FQ/CVN:USD/ET"), 0), "FQ/CVN:USD/ET"));
+  EXPECT_EQ(FiledSince(st, before + 1), "ADT P1 USD1200.00 YRT,YRT");
+  const auto& usd = st.scenario.fares.back();
+  ASSERT_EQ(usd.taxes.size(), 5u);
+  EXPECT_EQ(usd.taxes[0].code + usd.taxes[0].amount, "AX18.97");  // 480000 x 1200.00 / 30360000
+  EXPECT_EQ(usd.taxes[3].code + usd.taxes[3].amount, "YQ100.00");
+}
+
 // A pricing section for the default booking: priced as filed, with an infant fare (10 %)
 // that the filed fares lack.
 const char kDefaultPricing[] = R"({
