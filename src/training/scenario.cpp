@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "training/pricing.h"
 
 namespace kf::training {
 
@@ -463,6 +464,11 @@ Scenario ScenarioFromJson(const json& j, const std::string& file) {
 
   if (const json* pricing = r.Get(j, "", "pricing", false)) {
     r.NeedObject(*pricing, "pricing");
+    try {
+      CheckPricingSection(*pricing);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(file + ": " + e.what());
+    }
     s.pricing = *pricing;
   }
   if (const json* refuse = r.Get(j, "", "refuse", false)) {
