@@ -353,7 +353,8 @@ TEST(Paging, LongAnswersComeInScreensOfTwentyLines) {
   EXPECT_EQ(terminal->more(), 1);
   terminal->GetMore(1, 0);
   EXPECT_EQ(terminal->more(), 0);
-  int total = 1 + 2 * 12 + 1;
+  // The list line, then per fare its line and its passenger lines (fare 3 has two), then the end mark.
+  int total = 1 + 2 * 12 + 1 + 1;
   EXPECT_EQ(terminal->NumResponseLines(), total);
   EXPECT_EQ(terminal->ResponseLine(total - 1), "<SOM/>");
   auto lines = ReadResponseLines(*terminal, "*FF");

@@ -58,10 +58,13 @@ TEST(ScenarioSamples, DefaultHoldsWhatTheThreeWindowsNeed) {
   }
   EXPECT_EQ(flown, 1);
   EXPECT_EQ(arnk, 1);
-  // Two unticketed fares, each for one passenger with an open e-ticket.
-  ASSERT_EQ(s.fares.size(), 2u);
+  // Three unticketed fares: two for one passenger each with an open e-ticket (the exchange),
+  // and one shared by two passengers (the modify window's APPLY TO).
+  ASSERT_EQ(s.fares.size(), 3u);
+  EXPECT_EQ(s.fares[2].passengers, (std::vector<int>{2, 5}));
   for (const auto& f : s.fares) {
     EXPECT_FALSE(f.Ticketed());
+    if (f.number == 3) continue;
     ASSERT_EQ(f.passengers.size(), 1u);
     bool open = false;
     for (const auto& t : s.tickets)

@@ -74,7 +74,7 @@ TEST(BookingAnswer, FiledFareTableFollowsAssociationsTicketsAndCommission) {
     const char* scenario;
     std::map<int, FareRow> expected;
   } cases[] = {
-      {"default.json", {{1, {1, 5}}, {2, {3, 5}}}},
+      {"default.json", {{1, {1, 5}}, {2, {3, 5}}, {3, {-1, -1}}}},  // fare 3 is shared: not usable
       {"single.json", {{1, {1, -1}}}},        // one name, no association: passenger 1
       {"shared.json", {{1, {-1, -1}}}},       // two associations: not usable, walk ends
       {"voidrefund.json", {{1, {1, -1}}, {2, {2, -1}}}},
