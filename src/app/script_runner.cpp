@@ -448,14 +448,11 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::vector<std::string> lines;
-  // The next command after line i, or "" at the end of the script.
-  auto nextCommand = [&lines](size_t i) -> std::string {
-    for (size_t k = i + 1; k < lines.size(); ++k) {
-      std::string t = Trim(lines[k]);
-      if (t.empty() || t[0] == '#') continue;
-      return t.substr(0, t.find(' '));
-    }
-    return {};
+  // The line of the next "restart" command after line i, or 0 when there is none.
+  auto nextRestart = [&lines](size_t i) -> size_t {
+    for (size_t k = i + 1; k < lines.size(); ++k)
+      if (Trim(lines[k]) == "restart") return k;
+    return 0;
   };
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -478,11 +475,14 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
       err << path << ":" << (i + 1) << ": " << e.what() << "\n";
       return 2;
     } catch (const ProgramEnded&) {
-      // The run stops here, unless the script starts the program again.
-      if (nextCommand(i) != "restart") {
+      // The run stops here, unless the script starts the program again further on: then the
+      // commands meant for the program that ended are skipped.
+      size_t restart = nextRestart(i);
+      if (restart == 0) {
         runner.Finish();
         return 0;
       }
+      i = restart - 1;
     }
   }
   runner.Finish();

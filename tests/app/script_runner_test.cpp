@@ -53,6 +53,11 @@ TEST_F(ScriptRun, RestartRunsTheProgramAgainOnTheSameHost) {
   EXPECT_EQ(windows,
             "= SHOW FrmMain\n= SHOW FrmFF\n= HIDE FrmMain\n= END\n"
             "= SHOW FrmMain\n= SHOW frmexch\n= HIDE FrmMain\n# LABEL Label1\n# KQ7X2M\n");
+  // Commands meant for a program that has ended are skipped up to the restart.
+  EXPECT_EQ(Run("host training\nopen modify\nclose\ndump farFF\nbogus\nrestart\nopen exchange\ndump Label1\n"), 0)
+      << err;
+  EXPECT_NE(out.find("= END\n= SHOW FrmMain\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 9), "# KQ7X2M\n");
   // Without restart the run stops at the end of the program.
   EXPECT_EQ(Run("host training\nopen modify\nclose\nbogus command\n"), 0) << err;
   EXPECT_EQ(out.substr(out.size() - 6), "= END\n");
