@@ -15,10 +15,10 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 // "training", "training:FILE", "tape:FILE"
-bool ParseHost(const std::string& spec, Options& o) {
-  auto colon = spec.find(':');
-  std::string kind = spec.substr(0, colon);
-  std::string file = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+bool ParseHost(const std::string& hostText, Options& o) {
+  auto colon = hostText.find(':');
+  std::string kind = hostText.substr(0, colon);
+  std::string file = colon == std::string::npos ? std::string() : hostText.substr(colon + 1);
   if (kind == "training") {
     o.hostKind = kind;
     o.hostFile = file;
@@ -54,8 +54,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.mode = Options::Mode::Version;
       return o;
     } else if (a == "--host") {
-      std::string spec;
-      if (!value(spec) || !ParseHost(spec, o))
+      std::string hostText;
+      if (!value(hostText) || !ParseHost(hostText, o))
         return fail("--host needs training, training:FILE or tape:FILE");
     } else if (a.rfind("--host=", 0) == 0) {
       if (!ParseHost(a.substr(7), o)) return fail("--host needs training, training:FILE or tape:FILE");

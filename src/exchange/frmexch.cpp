@@ -72,11 +72,11 @@ FrmExch::FrmExch(Context& ctx)
     const char* caption;
     int left;
   };
-  for (const ButtonSpec& spec : {ButtonSpec{CmdRET, "Retrieve ", kMargin}, ButtonSpec{CmdCalc, "Exchange", 1455},
+  for (const ButtonSpec& item : {ButtonSpec{CmdRET, "Retrieve ", kMargin}, ButtonSpec{CmdCalc, "Exchange", 1455},
                                  ButtonSpec{cmdSOver, "Start Over", 2790}, ButtonSpec{cmdlog, "Save log", 4125},
                                  ButtonSpec{Command2, "Help", 5460}, ButtonSpec{cmdEXC, "Exchange", 6795}}) {
-    spec.b.caption = spec.caption;
-    spec.b.geo = {spec.left, 120, 1215, 375};
+    item.b.caption = item.caption;
+    item.b.geo = {item.left, 120, 1215, 375};
   }
   CmdCalc.enabled = false;
   cmdEXC.enabled = false;
@@ -115,14 +115,14 @@ FrmExch::FrmExch(Context& ctx)
   };
   // Window coordinates, inside the frame: two columns of check boxes.
   const int col1 = Frame1.geo.left + 240, col2 = Frame1.geo.left + 2040, top = Frame1.geo.top + 360;
-  for (const CheckSpec& spec :
+  for (const CheckSpec& item :
        {CheckSpec{chkALL, "ALL", col1, top}, CheckSpec{chkFB, "FB", col1, top + 420},
         CheckSpec{chkBAG, "BAG", col1, top + 840}, CheckSpec{chkFC, "FC", col2, top + 420},
         CheckSpec{chkEndor, "ENDOR", col2, top + 840}, CheckSpec{chkNVB, "NVB", col1, top + 1260},
         CheckSpec{chkNVA, "NVA", col2, top + 1260}}) {
-    spec.c.caption = spec.caption;
-    spec.c.geo = {spec.left, spec.top, 1455, 300};
-    spec.c.container = "Frame1";
+    item.c.caption = item.caption;
+    item.c.geo = {item.left, item.top, 1455, 300};
+    item.c.container = "Frame1";
   }
   chkNVA.visible = false;
   chkNVB.visible = false;
