@@ -35,20 +35,6 @@ constexpr long kCityPairPos = 671;
 const char kPendingExchange[] = "exchangeMask";
 const char kPendingAddCollect[] = "addCollectMask";
 
-bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-
-bool IsAmountText(const std::string& a) {
-  int points = 0, digits = 0;
-  for (char c : a) {
-    if (c == '.')
-      ++points;
-    else if (IsDigit(c))
-      ++digits;
-    else
-      return false;
-  }
-  return points <= 1 && digits > 0;
-}
 
 bool IsCode(const std::string& t) {
   if (t.empty()) return false;

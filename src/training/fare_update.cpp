@@ -20,19 +20,6 @@ bool AllLetters(const std::string& s) {
     if (!IsUpperAZ(c)) return false;
   return !s.empty();
 }
-bool IsAmount(const std::string& a) {
-  if (a.empty()) return false;
-  int points = 0, digits = 0;
-  for (char c : a) {
-    if (c == '.')
-      ++points;
-    else if (IsDigit(c))
-      ++digits;
-    else
-      return false;
-  }
-  return points <= 1 && digits > 0;
-}
 
 // Reads the leading digits of s from position pos; -1 when there are none.
 int ReadNumber(const std::string& s, size_t& pos) {
@@ -66,7 +53,7 @@ bool ParsePlaceList(const std::string& text, std::vector<PlaceAmount>& out) {
     size_t start = i;
     while (i < text.size() && (IsDigit(text[i]) || text[i] == '.')) ++i;
     p.amount = text.substr(start, i - start);
-    if (!IsAmount(p.amount)) return false;
+    if (!IsAmountText(p.amount)) return false;
     out.push_back(p);
   }
   return true;
@@ -130,7 +117,7 @@ class Updater {
     }
     if (StartsWith(item, "ROE/")) {
       std::string v = item.substr(4);
-      if (!v.empty() && !IsAmount(v)) return Err("INVALID ROE", item);
+      if (!v.empty() && !IsAmountText(v)) return Err("INVALID ROE", item);
       w_.fare.roe = v;
       w_.fareCalculationChanged = true;
       return {};
@@ -226,7 +213,7 @@ class Updater {
       if (v.size() < 3) return Err("INVALID TAX", item);
       t.code = v.substr(v.size() - 2);
       t.amount = v.substr(0, v.size() - 2);
-      if (!AllAlnum(t.code) || !IsUpperAZ(t.code[0]) || !IsAmount(t.amount) || t.amount.size() > 7)
+      if (!AllAlnum(t.code) || !IsUpperAZ(t.code[0]) || !IsAmountText(t.amount) || t.amount.size() > 7)
         return Err("INVALID TAX", item);
     }
     if (w_.taxSlots.size() < static_cast<size_t>(slot)) w_.taxSlots.resize(static_cast<size_t>(slot));
@@ -242,7 +229,7 @@ class Updater {
     } else {
       amount = v;
     }
-    return IsAmount(amount) && amount.size() <= 8;
+    return IsAmountText(amount) && amount.size() <= 8;
   }
 
   ItemResult Base(const std::string& item) {

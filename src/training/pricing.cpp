@@ -94,18 +94,6 @@ struct Pricing {
   std::vector<Solution> solutions;
 };
 
-bool IsAmountText(const std::string& a) {
-  int points = 0, digits = 0;
-  for (char c : a) {
-    if (c == '.')
-      ++points;
-    else if (IsDigit(c))
-      ++digits;
-    else
-      return false;
-  }
-  return points <= 1 && digits > 0;
-}
 
 // Reads the section, naming the field of every complaint.
 class SectionReader {
@@ -440,7 +428,6 @@ struct Request {
   std::vector<FiledGroup> filed;  // a filing's segment groups and bases
 };
 
-bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 // "2-3.5" -> 2, 3, 5; false when the list is not of that form.
 bool ParseNumberList(const std::string& text, std::vector<int>& out) {

@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "training/answers.h"
 #include "training/pricing.h"
 
 namespace kf::training {
@@ -150,19 +151,6 @@ class Reader {
     return out;
   }
 
-  static bool IsAmountText(const std::string& a) {
-    if (a.empty()) return false;
-    int points = 0, digits = 0;
-    for (char c : a) {
-      if (c == '.')
-        ++points;
-      else if (IsDigit(c))
-        ++digits;
-      else
-        return false;
-    }
-    return points <= 1 && digits > 0;
-  }
 
  private:
   std::string file_;
