@@ -1,0 +1,517 @@
+// The three task windows on the training host, driven through their real Qt views: mouse and
+// keyboard on the window's widgets and on the grid views, then the widgets and models checked.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.h"
+#include "app/gui/gui_desktop.h"
+#include "common/number.h"
+#include "exchange/frmexch.h"
+#include "farefile/frmff.h"
+#include "forms/view/form_view.h"
+#include "forms/view/view_support.h"
+#include "grid/view/grid_view.h"
+#include "quote/frmquote.h"
+#include "support/fake_desktop.h"
+#include "training/training_host.h"
+
+namespace kf {
+namespace {
+
+// The real desktop, except that message boxes are answered from a queue (else with their
+// first button) without a dialog, and the end of the program is recorded.
+class QueueGuiDesktop : public GuiDesktop {
+ public:
+  std::deque<int> answers;
+  std::vector<test::ShownBox> boxes;
+  std::function<void()> onBox;   // runs while a box would be on screen
+  std::function<void()> onIdle;  // runs while the host keeps an answer back
+  bool ended = false;
+
+  int MsgBox(const std::string& text, int code, const std::string& title) override {
+    // The windows show what the event did so far, as before a real box.
+    RefreshViews();
+    if (onBox) onBox();
+    int answer = 0;
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    } else {
+      int n = 0;
+      answer = ButtonFromName(ButtonsOf(code, n)[0]);
+    }
+    boxes.push_back({text, code, title, answer});
+    return answer;
+  }
+  // Repaints on every call rather than every 40 ms, so that a test sees the windows as they
+  // stand during each host call.
+  void Idle() override {
+    RefreshViews();
+    GuiDesktop::Idle();
+    if (onIdle) onIdle();
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& b : boxes) out.push_back(b.title + " | " + b.text);
+    return out;
+  }
+
+ protected:
+  void OnEndProgram() override { ended = true; }
+};
+
+bool IsRed(const QVariant& v) { return v.value<QColor>() == QColor(255, 0, 0); }
+std::string FromShown(const QModelIndex& i) { return view::FromQt(i.data().toString()); }
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  QueueGuiDesktop desktop;
+  Environment env = Environment::System();
+  std::filesystem::path folder;
+  std::unique_ptr<TrainingHost> host;
+  std::unique_ptr<Context> ctx;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::filesystem::temp_directory_path() / ("kf_views_" + std::to_string(::getpid()) + "_" + info->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    env.now = [] { return DateTime{Date{2026, 12, 12}, 10, 0, 0}; };
+    env.programFolder = env.workingDirectory = env.logFolder = folder.string();
+  }
+  void TearDown() override {
+    desktop.onBox = nullptr;
+    desktop.onIdle = nullptr;
+    desktop.DropViews();
+    ctx.reset();
+    host.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  // Starts the program on the training host with a scenario of KF_SCENARIO_DIR (empty: the
+  // bundled default) and shows the menu. A positive delay makes the host keep each answer
+  // back that long, letting the windows repaint meanwhile.
+  void Start(const std::string& scenario = "", int answerDelayMs = 0) {
+    TrainingOptions options;
+    options.scenarioPath = scenario.empty() ? std::string() : std::string(KF_SCENARIO_DIR) + "/" + scenario;
+    options.settingsFolder = folder.string() + "/";
+    options.answerDelayMs = answerDelayMs;
+    options.env = &env;
+    options.idle = [this] { desktop.Idle(); };
+    host = std::make_unique<TrainingHost>(options);
+    ctx = std::make_unique<Context>(*host, desktop, env);
+    RegisterForms(*ctx);
+    ctx->forms.Show("FrmMain");
+  }
+
+  // Presses a menu button and returns the view of the window it opened.
+  view::FormView* Open(const char* button, const std::string& window) {
+    view::FormView* menu = View("FrmMain");
+    EXPECT_NE(menu, nullptr);
+    if (!menu) return nullptr;
+    Click(menu, button);
+    QCoreApplication::processEvents();
+    view::FormView* v = View(window);
+    EXPECT_NE(v, nullptr) << window;
+    if (v) {
+      EXPECT_TRUE(v->isVisible()) << window;
+    }
+    return v;
+  }
+
+  view::FormView* View(const std::string& name) {
+    Form* f = ctx->forms.Get(name);
+    return f ? desktop.ViewOf(*f) : nullptr;
+  }
+  template <typename F>
+  F& Window(const std::string& name) {
+    return *static_cast<F*>(ctx->forms.Get(name));
+  }
+  template <typename W>
+  static W* Widget(view::FormView* v, const char* name) {
+    auto* w = qobject_cast<W*>(v->WidgetFor(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  static void Click(view::FormView* v, const char* button) {
+    auto* b = Widget<QPushButton>(v, button);
+    if (b) QTest::mouseClick(b, Qt::LeftButton);
+  }
+  // A click on the box itself (its indicator), wherever its short caption ends.
+  static void ClickCheckBox(QCheckBox* box) {
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    QPoint p = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, p);
+  }
+
+  // Grid view helpers; columns and rows as the grid counts them.
+  static QString Shown(view::GridView* g, int col, int row) { return g->IndexOf(col, row).data().toString(); }
+  static void ClickCell(view::GridView* g, int col, int row) {
+    QTableView* t = g->Table();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(g->IndexOf(col, row)).center());
+  }
+  // Opens the cell's editor with a double click, types over its text, checks what the editor
+  // shows and commits with Enter. (QTest's double click on a widget is the second press
+  // alone: the first click comes before it.)
+  static void TypeIntoCell(view::GridView* g, int col, int row, const char* text, const char* editorShows) {
+    QTableView* t = g->Table();
+    QModelIndex i = g->IndexOf(col, row);
+    t->scrollTo(i);
+    const QPoint p = t->visualRect(i).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    QPointer<QLineEdit> editor = t->findChild<QLineEdit*>();
+    ASSERT_FALSE(editor.isNull()) << "no editor on " << col << "," << row;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    EXPECT_EQ(editor->text(), editorShows);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull()) << "editor left open on " << col << "," << row;
+  }
+  // The first row whose column 1 reads label (blanks ignored), 0 when none.
+  static int RowLabelled(view::GridView* g, const QString& label) {
+    for (int r = 1; r <= g->Model()->rowCount(); ++r)
+      if (Shown(g, 1, r).trimmed() == label) return r;
+    return 0;
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Exchange
+
+TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
+  Start();
+  view::FormView* v = Open("cmdExch", "frmexch");
+  ASSERT_NE(v, nullptr);
+  FrmExch& w = Window<FrmExch>("frmexch");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
+
+  // Passenger list: the two ticketed passengers, ticked for the exchange.
+  view::GridView* far = v->GridFor("far");
+  ASSERT_NE(far, nullptr);
+  EXPECT_TRUE(far->isVisible());
+  ASSERT_EQ(far->Model()->rowCount(), 2);
+  struct PaxRow {
+    const char* name;
+    const char* fare;
+    const char* ticket;
+  } pax[] = {{"TRAN/VAN HUNG MR", "1", "0167382451001"}, {"TRAN/MINH KHOA MSTR", "2", "0167382451003"}};
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_EQ(Shown(far, 1, r), pax[r - 1].name);
+    EXPECT_EQ(Shown(far, 2, r), pax[r - 1].fare);
+    EXPECT_EQ(Shown(far, 3, r), pax[r - 1].ticket);
+    EXPECT_EQ(far->IndexOf(5, r).data(Qt::CheckStateRole).toInt(), Qt::Checked) << r;
+    EXPECT_TRUE(far->IndexOf(3, r).flags() & Qt::ItemIsEditable) << r;  // the ticket number can be typed
+    EXPECT_FALSE(far->IndexOf(1, r).flags() & Qt::ItemIsEditable) << r;
+  }
+  EXPECT_TRUE(far->Table()->isColumnHidden(5));  // passenger number
+  EXPECT_TRUE(far->Table()->isColumnHidden(6));  // stored commission
+
+  // Itinerary: one row per booking segment, the flown one marked.
+  view::GridView* iti = v->GridFor("itifar");
+  ASSERT_NE(iti, nullptr);
+  EXPECT_TRUE(iti->isVisible());
+  ASSERT_EQ(iti->Model()->rowCount(), 5);
+  const char* flights[] = {"UA523", "UA1180", "UA642", "ARNK", "AA117"};
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(Shown(iti, 1, r), flights[r - 1]);
+  EXPECT_EQ(Shown(iti, 3, 2), "SFO - DEN");
+  EXPECT_EQ(Shown(iti, 6, 1), "Y");
+  EXPECT_EQ(Shown(iti, 6, 2), "");
+
+  // ALL ticks the four old-ticket options and never the validity dates.
+  auto* all = Widget<QCheckBox>(v, "chkALL");
+  ASSERT_NE(all, nullptr);
+  ClickCheckBox(all);
+  EXPECT_TRUE(all->isChecked());
+  EXPECT_EQ(w.chkALL.value, 1);
+  for (const char* name : {"chkFB", "chkFC", "chkBAG", "chkEndor"}) {
+    EXPECT_TRUE(Widget<QCheckBox>(v, name)->isChecked()) << name;
+    EXPECT_EQ(static_cast<CheckBox*>(w.Find(name))->value, 1) << name;
+  }
+  for (const char* name : {"chkNVA", "chkNVB"}) {
+    EXPECT_FALSE(Widget<QCheckBox>(v, name)->isChecked()) << name;
+    EXPECT_EQ(static_cast<CheckBox*>(w.Find(name))->value, 0) << name;
+  }
+  // Unticking ALL unticks them again; a third click ticks them for the Retrieve below.
+  ClickCheckBox(all);
+  EXPECT_FALSE(Widget<QCheckBox>(v, "chkFB")->isChecked());
+  EXPECT_EQ(w.chkEndor.value, 0);
+  ClickCheckBox(all);
+  EXPECT_TRUE(Widget<QCheckBox>(v, "chkEndor")->isChecked());
+
+  // Retrieve: the sheet layout, one tab per ticketed passenger; the window grows evenly up
+  // and down from where the desktop centred it.
+  const int topBefore = w.geo.top;
+  EXPECT_GT(topBefore, 0);
+  Click(v, "CmdRET");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+  view::GridView* sheets = v->GridFor("farTicket");
+  ASSERT_NE(sheets, nullptr);
+  EXPECT_TRUE(sheets->isVisible());
+  EXPECT_EQ(sheets->geometry().top(), view::TwipsToPx(w.far.geo.top));
+  EXPECT_FALSE(far->isVisible());
+  EXPECT_FALSE(iti->isVisible());
+  for (const char* name : {"Frame1", "chkALL", "chkFB", "chkFC", "chkBAG", "chkEndor"})
+    EXPECT_FALSE(v->WidgetFor(name)->isVisible()) << name;
+  EXPECT_TRUE(Widget<QPushButton>(v, "CmdCalc")->isEnabled());
+  EXPECT_FALSE(Widget<QPushButton>(v, "CmdRET")->isEnabled());
+  EXPECT_TRUE(Widget<QPushButton>(v, "cmdSOver")->isEnabled());
+  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kSheetLayoutHeight));
+  EXPECT_NEAR(w.geo.top, topBefore - (FrmExch::kSheetLayoutHeight - FrmExch::kPassengerLayoutHeight) / 2, 1);
+  EXPECT_EQ(v->pos().y(), view::TwipsToPx(w.geo.top));
+  QTabBar* tabs = sheets->Tabs();
+  EXPECT_TRUE(tabs->isVisible());
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "FF1:TRAN/VAN HUNG MR");
+  EXPECT_EQ(tabs->tabText(1), "FF2:TRAN/MINH KHOA MSTR");
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  // Only the nine working columns show.
+  for (int c = 1; c <= 29; ++c) EXPECT_EQ(sheets->Table()->isColumnHidden(c - 1), c > 9) << c;
+
+  // The additional collection: red, right-aligned, read-only, 70.00 fare + 10.95 taxes.
+  const int adc = RowLabelled(sheets, "ADC");
+  ASSERT_GT(adc, 0);
+  QModelIndex adcCell = sheets->IndexOf(2, adc);
+  EXPECT_TRUE(IsRed(adcCell.data(Qt::ForegroundRole)));
+  EXPECT_FALSE(adcCell.flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(adcCell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+  EXPECT_EQ(Val(FromShown(adcCell)), Val("80.95"));
+  // The old ticket's fare basis, taken by the ticked FB option, shows on the first unflown segment.
+  EXPECT_EQ(Shown(sheets, 6, 2), "YSAVE");
+
+  // A new tax typed through the cell editor recomputes the collection shown.
+  const int newTaxes = RowLabelled(sheets, "NEW TAXES");
+  ASSERT_GT(newTaxes, 0);
+  EXPECT_EQ(Shown(sheets, 2, newTaxes), "US63.75");
+  TypeIntoCell(sheets, 2, newTaxes, "us73.75", "US73.75");  // upper-case editing
+  EXPECT_EQ(Shown(sheets, 2, newTaxes), "US73.75");
+  EXPECT_EQ(w.farTicket.grid.sheet(1).Text(2, newTaxes), "US73.75");
+  EXPECT_EQ(Val(FromShown(sheets->IndexOf(2, adc))), Val("90.95"));
+  EXPECT_TRUE(IsRed(sheets->IndexOf(2, adc).data(Qt::ForegroundRole)));
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+
+  // The second passenger's sheet keeps its own collection; the first keeps the edit.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  EXPECT_EQ(w.farTicket.grid.ActiveSheet(), 2);
+  const int adc2 = RowLabelled(sheets, "ADC");
+  ASSERT_GT(adc2, 0);
+  EXPECT_EQ(Val(FromShown(sheets->IndexOf(2, adc2))), Val("62.13"));
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+  EXPECT_EQ(Val(FromShown(sheets->IndexOf(2, adc))), Val("90.95"));
+
+  // Start Over: the passenger layout again, in its place; the validity options stay hidden.
+  Click(v, "cmdSOver");
+  EXPECT_FALSE(sheets->isVisible());
+  EXPECT_TRUE(far->isVisible());
+  EXPECT_EQ(far->geometry().left(), view::TwipsToPx(120));
+  EXPECT_TRUE(iti->isVisible());
+  for (const char* name : {"Frame1", "chkALL", "chkFB", "chkFC", "chkBAG", "chkEndor"})
+    EXPECT_TRUE(v->WidgetFor(name)->isVisible()) << name;
+  for (const char* name : {"chkNVA", "chkNVB"}) EXPECT_FALSE(v->WidgetFor(name)->isVisible()) << name;
+  EXPECT_TRUE(Widget<QPushButton>(v, "CmdRET")->isEnabled());
+  EXPECT_FALSE(Widget<QPushButton>(v, "CmdCalc")->isEnabled());
+  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------
+// Quote
+
+TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopped) {
+  // The host keeps every answer back a moment, so the window repaints during each call.
+  Start("quoteunable.json", 1);
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  FrmQuote& w = Window<FrmQuote>("frmquote");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+  auto* wait = Widget<QLineEdit>(v, "txtwait");
+  QTimer* blink = v->TimerFor("Timer1");
+  ASSERT_TRUE(wait && blink);
+  EXPECT_EQ(wait->text(), "Processing, please wait...");
+  EXPECT_FALSE(wait->isVisible());
+  EXPECT_FALSE(blink->isActive());
+
+  // What the agent sees while the host works and while a message box is up.
+  int waitShownInCall = 0, blinkingInCall = 0;
+  desktop.onIdle = [&] {
+    waitShownInCall += wait->isVisible();
+    blinkingInCall += blink->isActive();
+  };
+  std::vector<std::pair<bool, bool>> atBox;  // wait text shown, timer running
+  desktop.onBox = [&] { atBox.emplace_back(wait->isVisible(), blink->isActive()); };
+  auto expectWaitOver = [&](const char* step) {
+    EXPECT_FALSE(wait->isVisible()) << step;
+    EXPECT_FALSE(blink->isActive()) << step;
+    EXPECT_FALSE(w.txtwait.visible) << step;
+    EXPECT_FALSE(w.Timer1.enabled) << step;
+    for (const auto& [shown, running] : atBox) {
+      EXPECT_FALSE(shown) << step;
+      EXPECT_FALSE(running) << step;
+    }
+  };
+
+  // Every segment unticked in the grid: the quote stops with its message.
+  view::GridView* iti = v->GridFor("Itifar");
+  ASSERT_NE(iti, nullptr);
+  ASSERT_EQ(iti->Model()->rowCount(), 2);
+  for (int r = 1; r <= 2; ++r) {
+    EXPECT_EQ(iti->IndexOf(1, r).data(Qt::CheckStateRole).toInt(), Qt::Checked) << r;
+    ClickCell(iti, 1, r);
+    EXPECT_EQ(iti->IndexOf(1, r).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << r;
+    EXPECT_EQ(w.Itifar.grid.S().Value(1, r), 0) << r;
+  }
+  Click(v, "CmdQuote");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{"Error | Please select at least 1 segment"});
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].code, mb::kCritical);
+  expectWaitOver("no segment");
+  EXPECT_EQ(v->height(), view::TwipsToPx(2415));  // no options shown
+
+  // Ticked again, the quote shows its options; meanwhile the wait text showed, its timer running.
+  for (int r = 1; r <= 2; ++r) ClickCell(iti, 1, r);
+  Click(v, "CmdQuote");
+  EXPECT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_GT(waitShownInCall, 0);
+  EXPECT_GT(blinkingInCall, 0);
+  expectWaitOver("options");
+  view::GridView* options = v->GridFor("faropt");
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->isVisible());
+  EXPECT_EQ(v->height(), view::TwipsToPx(FrmQuote::kResultHeight));
+  EXPECT_EQ(Shown(options, 1, 1), "Choose this option");
+  EXPECT_FALSE(options->Table()->isColumnHidden(0));
+  EXPECT_FALSE(options->Table()->isColumnHidden(1));
+  EXPECT_TRUE(options->Table()->isColumnHidden(2));  // the same filing as option 2
+
+  // Choosing an option the host refuses to file: its message, and the window stays.
+  waitShownInCall = blinkingInCall = 0;
+  desktop.answers = {vbYes};
+  ClickCell(options, 1, 1);
+  EXPECT_EQ(desktop.Boxes(),
+            (std::vector<std::string>{"Error | Please select at least 1 segment",
+                                      "Warning | Fare quoted with this option will not be GUARANTEED. Continue",
+                                      "Kelm fare | UNABLE TO FILE"}));
+  EXPECT_GT(waitShownInCall, 0);
+  expectWaitOver("unable to file");
+  EXPECT_TRUE(v->isVisible());
+  view::FormView* ff = View("FrmFF");
+  EXPECT_TRUE(ff == nullptr || !ff->isVisible());
+  EXPECT_FALSE(desktop.ended);
+}
+
+// The quote fields take what is typed in upper case, in the widget and in the window.
+TEST_F(WindowsTest, QuoteFieldsShowTypedLettersInUpperCase) {
+  Start();
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  FrmQuote& w = Window<FrmQuote>("frmquote");
+  auto* plating = Widget<QLineEdit>(v, "txtair");
+  ASSERT_NE(plating, nullptr);
+  EXPECT_EQ(plating->text(), "UA");  // the carrier of segment 1
+  struct Case {
+    const char* box;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"txtair", "vn", "VN"}, {"txtAcc", "ab12x", "AB12X"}, {"txtCurr", "eur", "EUR"}, {"TxtFB", "yow", "YOW"}};
+  for (const Case& c : cases) {
+    auto* box = Widget<QLineEdit>(v, c.box);
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);  // select all: typing replaces it
+    QTest::keyClicks(box, c.typed);
+    EXPECT_EQ(box->text(), c.shown) << c.box;
+    EXPECT_EQ(static_cast<TextBox*>(w.Find(c.box))->Text(), c.shown) << c.box;
+  }
+  // Typed after the text, at the cursor.
+  plating->end(false);
+  QTest::keyClicks(plating, "x");
+  EXPECT_EQ(plating->text(), "VNX");
+  QTest::keyClick(plating, Qt::Key_Backspace);
+  EXPECT_EQ(w.txtair.Text(), "VN");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------
+// Modify fare
+
+TEST_F(WindowsTest, ModifyFareMarksAnEditedFareBasisAndUnmarksItWhenRestored) {
+  Start();
+  view::FormView* v = Open("cmdModify", "FrmFF");
+  ASSERT_NE(v, nullptr);
+  FrmFF& w = Window<FrmFF>("FrmFF");
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+  view::GridView* sheets = v->GridFor("farFF");
+  ASSERT_NE(sheets, nullptr);
+  QTableView* table = sheets->Table();
+  const QColor white(255, 255, 255), changed(255, 255, 128);
+  // The background the view paints inside a cell, clear of its text and of the current-cell frame.
+  auto painted = [&](int col, int row) {
+    QRect r = table->visualRect(sheets->IndexOf(col, row));
+    return table->viewport()->grab().toImage().pixelColor(r.right() - 6, r.center().y());
+  };
+  // Row 2 is the first segment (SFO-DEN) of FF1, fare basis in column 7.
+  ASSERT_EQ(Shown(sheets, 3, 2), "SFO");
+  ASSERT_EQ(Shown(sheets, 7, 2), "YLOW");
+  QModelIndex basis = sheets->IndexOf(7, 2);
+  EXPECT_TRUE(basis.flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(basis.data(Qt::BackgroundRole).value<QColor>(), white);
+  EXPECT_FALSE(basis.data(Qt::ToolTipRole).isValid());
+
+  // A new fare basis, typed in small letters: upper case, yellow, the old value as its tip.
+  TypeIntoCell(sheets, 7, 2, "yhigh", "YHIGH");
+  EXPECT_EQ(Shown(sheets, 7, 2), "YHIGH");
+  EXPECT_EQ(w.farFF.grid.sheet(1).Text(7, 2), "YHIGH");
+  EXPECT_EQ(basis.data(Qt::BackgroundRole).value<QColor>(), changed);
+  EXPECT_EQ(basis.data(Qt::ToolTipRole).toString(), "Old value = YLOW");
+  QTest::qWait(5);
+  EXPECT_EQ(painted(7, 2), changed);
+  // The agent resting the mouse on the cell sees the tip.
+  const QPoint at = table->visualRect(basis).center();
+  QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(table->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), "Old value = YLOW");
+  QToolTip::hideText();
+  // Nothing else was marked: the next segment's fare basis stays white.
+  EXPECT_EQ(sheets->IndexOf(7, 3).data(Qt::BackgroundRole).value<QColor>(), white);
+  EXPECT_FALSE(sheets->IndexOf(7, 3).data(Qt::ToolTipRole).isValid());
+
+  // The old value typed back: white again, no tip.
+  TypeIntoCell(sheets, 7, 2, "ylow", "YLOW");
+  EXPECT_EQ(Shown(sheets, 7, 2), "YLOW");
+  EXPECT_EQ(basis.data(Qt::BackgroundRole).value<QColor>(), white);
+  EXPECT_FALSE(basis.data(Qt::ToolTipRole).isValid());
+  QTest::qWait(5);
+  EXPECT_EQ(painted(7, 2), white);
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kf
