@@ -341,6 +341,42 @@ TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
   EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
 }
 
+// An edit still open when the agent clicks another passenger's tab belongs to the sheet it
+// was typed on. The tab bar takes no focus, so the grid view must hand the editor's text over
+// before it switches sheets; today the text is dropped and the editor goes on over the other
+// sheet's cell. Enable once the view does so.
+TEST_F(WindowsTest, DISABLED_ExchangeEditOpenWhenAnotherSheetIsChosenStaysOnItsSheet) {
+  Start();
+  view::FormView* v = Open("cmdExch", "frmexch");
+  ASSERT_NE(v, nullptr);
+  FrmExch& w = Window<FrmExch>("frmexch");
+  Click(v, "CmdRET");
+  view::GridView* sheets = v->GridFor("farTicket");
+  ASSERT_NE(sheets, nullptr);
+  QTableView* t = sheets->Table();
+  const int newTaxes = RowLabelled(sheets, "NEW TAXES");
+  ASSERT_GT(newTaxes, 0);
+  const std::string secondBefore = w.farTicket.grid.sheet(2).Text(2, newTaxes);
+  const QPoint p = t->visualRect(sheets->IndexOf(2, newTaxes)).center();
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  QTest::mouseRelease(t->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  QPointer<QLineEdit> editor = t->findChild<QLineEdit*>();
+  ASSERT_FALSE(editor.isNull());
+  editor->selectAll();
+  QTest::keyClicks(editor, "US73.75");
+
+  QTabBar* tabs = sheets->Tabs();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w.farTicket.grid.ActiveSheet(), 2);
+  EXPECT_EQ(w.farTicket.grid.sheet(1).Text(2, newTaxes), "US73.75");
+  EXPECT_EQ(Val(w.farTicket.grid.sheet(1).Text(13, 1)), Val("90.95"));  // recomputed on its own sheet
+  EXPECT_EQ(w.farTicket.grid.sheet(2).Text(2, newTaxes), secondBefore);
+  EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+}
+
 // ---------------------------------------------------------------------------------------
 // Quote
 
