@@ -345,7 +345,7 @@ TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
 // was typed on. The tab bar takes no focus, so the grid view must hand the editor's text over
 // before it switches sheets; today the text is dropped and the editor goes on over the other
 // sheet's cell. Enable once the view does so.
-TEST_F(WindowsTest, DISABLED_ExchangeEditOpenWhenAnotherSheetIsChosenStaysOnItsSheet) {
+TEST_F(WindowsTest, ExchangeEditOpenWhenAnotherSheetIsChosenStaysOnItsSheet) {
   Start();
   view::FormView* v = Open("cmdExch", "frmexch");
   ASSERT_NE(v, nullptr);

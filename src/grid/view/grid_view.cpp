@@ -400,6 +400,9 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
     if (syncing_ || i < 0) return;
     int k = tabs_->tabData(i).toInt();
     if (k == grid_.ActiveSheet()) return;
+    // An edit still open in a cell belongs to the sheet it was started on: taking the focus
+    // back from the editor hands its text over before the sheet changes.
+    if (QWidget* f = QApplication::focusWidget(); f && f != table_ && table_->isAncestorOf(f)) table_->setFocus();
     run_([this, k] { grid_.AgentShowSheet(k); });
   });
 
