@@ -13,22 +13,7 @@ class xml_node;
 
 namespace kf {
 
-class XmlElement;
-
-// Elements found by tag name, in document order.
-class XmlNodeList {
- public:
-  XmlNodeList() = default;
-  explicit XmlNodeList(std::vector<XmlElement> items) : items_(std::move(items)) {}
-  long length() const { return static_cast<long>(items_.size()); }
-  // Element i counted from 0; a missing item is an empty element whose reads raise
-  // RuntimeError 91 (the tests that make a read safe are the callers').
-  XmlElement Item(long i) const;
-  const std::vector<XmlElement>& items() const { return items_; }
-
- private:
-  std::vector<XmlElement> items_;
-};
+class XmlNodeList;
 
 class XmlElement {
  public:
@@ -55,6 +40,21 @@ class XmlElement {
 
  private:
   std::unique_ptr<pugi::xml_node> node_;
+};
+
+// Elements found by tag name, in document order.
+class XmlNodeList {
+ public:
+  XmlNodeList() = default;
+  explicit XmlNodeList(std::vector<XmlElement> items) : items_(std::move(items)) {}
+  long length() const { return static_cast<long>(items_.size()); }
+  // Element i counted from 0; a missing item is an empty element whose reads raise
+  // RuntimeError 91 (the tests that make a read safe are the callers').
+  XmlElement Item(long i) const;
+  const std::vector<XmlElement>& items() const { return items_; }
+
+ private:
+  std::vector<XmlElement> items_;
 };
 
 class XmlDocument {
