@@ -277,8 +277,9 @@ std::string FareJson(int number, const std::vector<int>& passengers, const std::
          "], \"commission\": \"5\", \"passengerType\": \"ADT\", \"filedDate\": \"20261210\", \"segments\": [" +
          Joined(segs) + "], \"base\": { \"currency\": \"USD\", \"amount\": " + Q(total) +
          " }, \"taxes\": " + TaxesJson("120.00", 4) + ", \"pfc\": [" + Joined(pfc) +
-         "], \"zp\": { \"decPos\": 2, \"items\": [" + Joined(zp) + "] }, \"fareCalculation\": " +
-         Q(FareCalc(legs, perLeg, total)) + ", \"endorsement\": \"NONREF/PENALTY APPLIES\" }";
+         "], \"zp\": { \"decPos\": 2, \"items\": [" + Joined(zp) +
+         "] }, \"fareCalculation\": " + Q(FareCalc(legs, perLeg, total)) +
+         ", \"endorsement\": \"NONREF/PENALTY APPLIES\" }";
 }
 
 // An e-ticket on the same journey, every coupon open.
@@ -296,8 +297,8 @@ std::string TicketJson(int passenger, const std::vector<Leg>& legs) {
   const std::string total = std::to_string(perLeg * static_cast<int>(legs.size())) + ".00";
   return "{ \"number\": \"01673824510" + Two(passenger) + "\", \"passenger\": " + std::to_string(passenger) +
          ", \"issueDate\": \"20261120\", \"platingCarrier\": \"UA\", \"coupons\": [" + Joined(coupons) +
-         "], \"base\": { \"currency\": \"USD\", \"amount\": " + Q(total) + " }, \"taxes\": " +
-         TaxesJson("108.00", 3) + ", \"fareCalculation\": " + Q(FareCalc(legs, perLeg, total)) +
+         "], \"base\": { \"currency\": \"USD\", \"amount\": " + Q(total) + " }, \"taxes\": " + TaxesJson("108.00", 3) +
+         ", \"fareCalculation\": " + Q(FareCalc(legs, perLeg, total)) +
          ", \"endorsements\": [\"NONREF\", \"/VALID UA AA ONLY\"] }";
 }
 

@@ -42,7 +42,8 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
 
   kf::GuiDesktop desktop;
   std::string error;
-  auto host = kf::CreateGuiHost(options, env, [&desktop] { desktop.Idle(); }, error);
+  auto host = kf::CreateGuiHost(
+      options, env, [&desktop] { desktop.Idle(); }, error);
   if (!host) {
     kf::GuiDesktop::ShowMessageBox(nullptr, error, kf::mb::kCritical, "Kelm Fare");
     std::cerr << "kelmfare: " << error << "\n";

@@ -55,8 +55,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return o;
     } else if (a == "--host") {
       std::string hostText;
-      if (!value(hostText) || !ParseHost(hostText, o))
-        return fail("--host needs training, training:FILE or tape:FILE");
+      if (!value(hostText) || !ParseHost(hostText, o)) return fail("--host needs training, training:FILE or tape:FILE");
     } else if (a.rfind("--host=", 0) == 0) {
       if (!ParseHost(a.substr(7), o)) return fail("--host needs training, training:FILE or tape:FILE");
     } else if (a == "--script") {

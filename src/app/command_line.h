@@ -28,7 +28,7 @@ std::string DefaultSettingsFolder();
 
 // Creates the host the options choose for an interactive run; on failure returns nullptr and
 // sets error to a message naming the file and what is wrong.
-std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env,
-                                           std::function<void()> idle, std::string& error);
+std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
+                                           std::string& error);
 
 }  // namespace kf

@@ -61,8 +61,8 @@ class ScriptDesktop : public Desktop {
       answer = answers.front();
       answers.pop_front();
     }
-    t_.Line("! " + Cp1252ToUtf8(title) + " | " + std::to_string(code) + " | " +
-            Cp1252ToUtf8(EscapeLineBreaks(text)) + " -> " + ButtonName(answer) + (byDefault ? " (default)" : ""));
+    t_.Line("! " + Cp1252ToUtf8(title) + " | " + std::to_string(code) + " | " + Cp1252ToUtf8(EscapeLineBreaks(text)) +
+            " -> " + ButtonName(answer) + (byDefault ? " (default)" : ""));
     return answer;
   }
   void FormShown(Form& f) override { t_.Line("= SHOW " + f.Name()); }

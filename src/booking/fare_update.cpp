@@ -22,7 +22,9 @@ std::string ExchangeDisplayEntry(const std::string& fareNumber) { return "*FB" +
 static std::string Seg(long seg) { return std::to_string(seg); }
 
 std::string ConnectionItem(long seg, bool connection) { return "X" + Seg(seg) + (connection ? "/X" : "/"); }
-std::string FareBasisItem(long seg, const std::string& fareBasisText) { return "FB" + Seg(seg) + "/" + Trim(fareBasisText); }
+std::string FareBasisItem(long seg, const std::string& fareBasisText) {
+  return "FB" + Seg(seg) + "/" + Trim(fareBasisText);
+}
 
 std::string HostDatePart(const std::string& dmy) { return dmy.empty() ? std::string() : DmyToHostDate(dmy); }
 
@@ -45,7 +47,8 @@ std::string EquivItem(const std::string& equivalent) { return "EQ/" + equivalent
 std::string JoinItems(const std::vector<std::string>& items, const std::string& separator) {
   std::string chain = "FBU";
   for (const std::string& item : items) chain += item + separator;
-  if (!separator.empty() && EndsWith(chain, separator) && chain.size() > 3) chain.resize(chain.size() - separator.size());
+  if (!separator.empty() && EndsWith(chain, separator) && chain.size() > 3)
+    chain.resize(chain.size() - separator.size());
   return chain;
 }
 

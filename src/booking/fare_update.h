@@ -66,9 +66,9 @@ std::string RoeItem(const std::string& rate);                           // "ROE/
 std::string TaxSlotItem(int slot, const std::string& taxCell);
 // From amount and code: "TAX" & slot & "/" & amount & code.
 std::string TaxSlotItem(int slot, const std::string& amount, const std::string& code);
-std::string EmptyTaxSlotItem(int slot);                                 // "TAX1/"
-std::string FareItem(const std::string& fare);                          // "FARE/" & text
-std::string EquivItem(const std::string& equivalent);                   // "EQ/" & text
+std::string EmptyTaxSlotItem(int slot);                // "TAX1/"
+std::string FareItem(const std::string& fare);         // "FARE/" & text
+std::string EquivItem(const std::string& equivalent);  // "EQ/" & text
 // The host date of a "dd/mm/yyyy" cell: dd & MON & yy (05/11/2024 -> 05NOV24; "" for "").
 std::string HostDatePart(const std::string& dmy);
 
@@ -87,11 +87,11 @@ std::string ZpEntry(const std::string& zpList);         // "FBUTB1/ZP" & list, o
 
 // What one filed fare changes, in the order the entries go out.
 struct FareUpdateChanges {
-  std::vector<std::string> items;           // the item chain, in the sender's order
-  std::optional<std::string> endorsement;   // "FBUEB/" entry when set
-  std::vector<std::string> extraEntries;    // sender's own entries after the endorsement
-  std::optional<std::string> pfcList;       // "FBUPFC/" entry when set
-  std::optional<std::string> zpList;        // "FBUTB1/..." entry when set
+  std::vector<std::string> items;          // the item chain, in the sender's order
+  std::optional<std::string> endorsement;  // "FBUEB/" entry when set
+  std::vector<std::string> extraEntries;   // sender's own entries after the endorsement
+  std::optional<std::string> pfcList;      // "FBUPFC/" entry when set
+  std::optional<std::string> zpList;       // "FBUTB1/..." entry when set
 };
 
 // The entry list: display entry, item chain entries (split), endorsement, extra entries, PFC,

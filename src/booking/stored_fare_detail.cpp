@@ -100,7 +100,8 @@ void LoadStoredFareDetail(Context& ctx, Grid& farFF, int fareNumber) {
       std::string nva = StoredFareDate(node.FirstText("NotValidAfterDt"));
       if (nvb.empty() && nva.empty()) continue;
       ForMatchingSheets(farFF, fareNumber, passengers, [&](Sheet& s) {
-        int row = FindRowFrom2(s, 12, [&](const std::string& t) { return !Trim(t).empty() && ValInt(t) == ValInt(seg); });
+        int row =
+            FindRowFrom2(s, 12, [&](const std::string& t) { return !Trim(t).empty() && ValInt(t) == ValInt(seg); });
         if (row == 0) return;
         if (!nvb.empty()) SetWithLoaded(s, 9, row, nvb);
         if (!nva.empty()) SetWithLoaded(s, 10, row, nva);

@@ -7,7 +7,7 @@
 namespace kf {
 
 const std::array<std::string, 13> MonthNames = {"",    "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 namespace {
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -28,7 +28,8 @@ std::string TwoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to
 
 std::optional<Date> ParseYmd(std::string_view ymd) {
   if (ymd.size() != 8 || !AllDigits(ymd)) return std::nullopt;
-  Date d{static_cast<int>(ValInt(ymd.substr(0, 4))), static_cast<int>(ValInt(ymd.substr(4, 2))), static_cast<int>(ValInt(ymd.substr(6, 2)))};
+  Date d{static_cast<int>(ValInt(ymd.substr(0, 4))), static_cast<int>(ValInt(ymd.substr(4, 2))),
+         static_cast<int>(ValInt(ymd.substr(6, 2)))};
   if (!d.Valid()) return std::nullopt;
   return d;
 }

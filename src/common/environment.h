@@ -12,9 +12,9 @@ struct Environment {
   std::function<DateTime()> now;  // the clock
   char decimalSeparator = '.';    // the system's decimal separator
   DateOrder dateOrder = DateOrder::MonthFirst;
-  std::string programFolder;      // aircode.txt and the help file
-  std::string workingDirectory;   // kelmfare.log
-  std::string logFolder;          // exchange.log
+  std::string programFolder;     // aircode.txt and the help file
+  std::string workingDirectory;  // kelmfare.log
+  std::string logFolder;         // exchange.log
 
   // The system's clock, "." and month-first unless told otherwise.
   static Environment System();

@@ -8,7 +8,10 @@ namespace kf {
 class RuntimeError : public std::runtime_error {
  public:
   RuntimeError(int number, std::string description, std::string source = "kelmfare")
-      : std::runtime_error(description), number_(number), source_(std::move(source)), description_(std::move(description)) {}
+      : std::runtime_error(description),
+        number_(number),
+        source_(std::move(source)),
+        description_(std::move(description)) {}
   int number() const { return number_; }
   const std::string& source() const { return source_; }
   const std::string& description() const { return description_; }
@@ -25,11 +28,11 @@ struct ProgramEnded {};
 
 // Error numbers used across the program.
 namespace err {
-inline constexpr int kSubscript = 9;        // a table limit passed
-inline constexpr int kTypeMismatch = 13;    // a text that is not the expected date or number
-inline constexpr int kObjectNotSet = 91;    // an expected element is missing
-inline constexpr int kFile = 75;            // a file could not be opened or written
-inline constexpr int kHostObject = 429;     // the host object could not be created or failed
+inline constexpr int kSubscript = 9;      // a table limit passed
+inline constexpr int kTypeMismatch = 13;  // a text that is not the expected date or number
+inline constexpr int kObjectNotSet = 91;  // an expected element is missing
+inline constexpr int kFile = 75;          // a file could not be opened or written
+inline constexpr int kHostObject = 429;   // the host object could not be created or failed
 }  // namespace err
 
 }  // namespace kf

@@ -36,9 +36,7 @@ long InStr(std::string_view s, std::string_view find, long start) {
   return p == std::string_view::npos ? 0 : static_cast<long>(p) + 1;
 }
 
-long InStrNoCase(std::string_view s, std::string_view find, long start) {
-  return InStr(LCase(s), LCase(find), start);
-}
+long InStrNoCase(std::string_view s, std::string_view find, long start) { return InStr(LCase(s), LCase(find), start); }
 
 long InStrRev(std::string_view s, std::string_view find, long start) {
   if (s.empty()) return 0;

@@ -27,8 +27,10 @@ FiledFareList ReadFiledFareList(const std::vector<std::string>& lines) {
     if (StartsWith(line, "FQ") && Mid(line, 6, 1) == "-") {
       long n = ValInt(Mid(line, 3, 2));
       current = n >= 1 && n <= kMaxFiledFares ? static_cast<int>(n) : 0;
-      if (current > 0 && static_cast<int>(list.codes.size()) <= current) list.codes.resize(static_cast<size_t>(current) + 1);
-    } else if (StartsWith(line, " P") && Mid(line, 4, 1) == " " && Mid(line, 35, 3) == "   " && Mid(line, 38, 1) != "I") {
+      if (current > 0 && static_cast<int>(list.codes.size()) <= current)
+        list.codes.resize(static_cast<size_t>(current) + 1);
+    } else if (StartsWith(line, " P") && Mid(line, 4, 1) == " " && Mid(line, 35, 3) == "   " &&
+               Mid(line, 38, 1) != "I") {
       // A passenger before any filed fare line belongs to no fare and gets no sheet.
       if (current == 0) continue;
       list.codes[static_cast<size_t>(current)] += Mid(line, 2, 2);
@@ -62,7 +64,8 @@ std::optional<std::pair<int, int>> DayMonth(const std::string& ddmon) {
   if (ddmon.size() != 5 || !IsDigit(ddmon[0]) || !IsDigit(ddmon[1])) return std::nullopt;
   std::string mon = ddmon.substr(2, 3);
   for (int m = 1; m <= 12; ++m)
-    if (MonthNames[static_cast<size_t>(m)] == mon) return std::make_pair(static_cast<int>(ValInt(ddmon.substr(0, 2))), m);
+    if (MonthNames[static_cast<size_t>(m)] == mon)
+      return std::make_pair(static_cast<int>(ValInt(ddmon.substr(0, 2))), m);
   return std::nullopt;
 }
 
@@ -75,7 +78,9 @@ std::optional<Date> NextOccurrence(const std::pair<int, int>& dm, const Date& to
   return std::nullopt;
 }
 
-std::string DmyText(const Date& d) { return TwoDigits(d.day) + "/" + TwoDigits(d.month) + "/" + std::to_string(d.year); }
+std::string DmyText(const Date& d) {
+  return TwoDigits(d.day) + "/" + TwoDigits(d.month) + "/" + std::to_string(d.year);
+}
 
 }  // namespace
 

@@ -13,11 +13,11 @@ inline constexpr int kMaxFiledFares = 100;
 
 // What the "*FF" display tells.
 struct FiledFareList {
-  bool noFiledFares = false;            // "FILED FARES DO NOT EXIST"
-  std::vector<std::string> codes;       // codes[n]: "P1P3" for fare n (index 0 unused)
-  std::array<std::string, 10> names;    // passenger names by passenger digit
-  int passengerLines = 0;               // the number of sheets
-  bool passengersOverNine = false;      // a passenger numbered 10 or more was listed
+  bool noFiledFares = false;          // "FILED FARES DO NOT EXIST"
+  std::vector<std::string> codes;     // codes[n]: "P1P3" for fare n (index 0 unused)
+  std::array<std::string, 10> names;  // passenger names by passenger digit
+  int passengerLines = 0;             // the number of sheets
+  bool passengersOverNine = false;    // a passenger numbered 10 or more was listed
 };
 
 // The fare numbers that have passenger codes, in order.
@@ -34,10 +34,10 @@ struct DisplaySegment {
   bool connection = false;  // the next line begins with "X"
   std::string fareBasis;
   std::string designator;
-  std::string nvb;          // "dd/mm/yyyy" or ""
+  std::string nvb;  // "dd/mm/yyyy" or ""
   std::string nva;
   std::string baggage;
-  std::string segment;      // segment number as text ("" for ARNK)
+  std::string segment;  // segment number as text ("" for ARNK)
 };
 
 // One passenger's part of a filed fare display: what one fare sheet shows.

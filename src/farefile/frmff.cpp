@@ -72,9 +72,9 @@ void FrmFF::SetupFareSheet() {
   s.visible = true;
   s.name.clear();
   s.SetRowHeight(0, 22);
-  static const char* const kHeaders[] = {"",         "Flight",     "",           "Dep city", "XF/ZP", "Arr city",
-                                         "Transit",  "Fare basis", "Ticket designator",     "NVB",   "NVA",
-                                         "Baggage"};
+  static const char* const kHeaders[] = {"",         "Flight",  "",           "Dep city",          "XF/ZP",
+                                         "Arr city", "Transit", "Fare basis", "Ticket designator", "NVB",
+                                         "NVA",      "Baggage"};
   static const double kWidths[] = {0, 15, 9.2, 9, 10, 9, 9.2, 9.2, 9.2, 9.2, 9.2, 9.8};
   for (int c = 1; c <= 11; ++c) {
     s.SetText(c, 0, kHeaders[c]);

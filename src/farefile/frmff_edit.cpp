@@ -66,7 +66,8 @@ void FrmFF::ApplyToSelected() {
   if (buttonRow > 0)
     for (int r = buttonRow; r <= src.MaxRows(); ++r)
       for (int k = 2; k <= 11; ++k)
-        if (src.At(k, r).type == CellType::CheckBox && src.Value(k, r) == 1) names.push_back(UCase(src.At(k, r).caption));
+        if (src.At(k, r).type == CellType::CheckBox && src.Value(k, r) == 1)
+          names.push_back(UCase(src.At(k, r).caption));
 
   int count = 0;
   for (int t = 1; t <= g.SheetCount(); ++t) {

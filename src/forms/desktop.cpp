@@ -10,25 +10,45 @@ const char* const* ButtonsOf(int code, int& count) {
   static const char* const yesNo[] = {"Yes", "No"};
   static const char* const retryCancel[] = {"Retry", "Cancel"};
   switch (code & 7) {
-    case 1: count = 2; return okCancel;
-    case 2: count = 3; return abortRetryIgnore;
-    case 3: count = 3; return yesNoCancel;
-    case 4: count = 2; return yesNo;
-    case 5: count = 2; return retryCancel;
-    default: count = 1; return ok;
+    case 1:
+      count = 2;
+      return okCancel;
+    case 2:
+      count = 3;
+      return abortRetryIgnore;
+    case 3:
+      count = 3;
+      return yesNoCancel;
+    case 4:
+      count = 2;
+      return yesNo;
+    case 5:
+      count = 2;
+      return retryCancel;
+    default:
+      count = 1;
+      return ok;
   }
 }
 
 const char* ButtonName(int result) {
   switch (result) {
-    case vbOK: return "OK";
-    case vbCancel: return "Cancel";
-    case vbAbort: return "Abort";
-    case vbRetry: return "Retry";
-    case vbIgnore: return "Ignore";
-    case vbYes: return "Yes";
-    case vbNo: return "No";
-    default: return "?";
+    case vbOK:
+      return "OK";
+    case vbCancel:
+      return "Cancel";
+    case vbAbort:
+      return "Abort";
+    case vbRetry:
+      return "Retry";
+    case vbIgnore:
+      return "Ignore";
+    case vbYes:
+      return "Yes";
+    case vbNo:
+      return "No";
+    default:
+      return "?";
   }
 }
 

@@ -51,7 +51,8 @@ std::vector<Form*> FormManager::Visible() {
   return v;
 }
 
-Form::Form(Context& ctx, std::string name, std::string caption_) : caption(std::move(caption_)), ctx_(ctx), name_(std::move(name)) {}
+Form::Form(Context& ctx, std::string name, std::string caption_)
+    : caption(std::move(caption_)), ctx_(ctx), name_(std::move(name)) {}
 
 Control* Form::Find(const std::string& name) const {
   for (const auto& c : controls_)

@@ -10,13 +10,15 @@
 namespace kf {
 
 using Rgb = uint32_t;
-constexpr Rgb RGB(int r, int g, int b) { return (static_cast<Rgb>(r) << 16) | (static_cast<Rgb>(g) << 8) | static_cast<Rgb>(b); }
+constexpr Rgb RGB(int r, int g, int b) {
+  return (static_cast<Rgb>(r) << 16) | (static_cast<Rgb>(g) << 8) | static_cast<Rgb>(b);
+}
 inline constexpr Rgb kWhite = RGB(255, 255, 255);
 inline constexpr Rgb kBlack = RGB(0, 0, 0);
 inline constexpr Rgb kRed = RGB(255, 0, 0);
-inline constexpr Rgb kShade = RGB(244, 244, 244);   // read-only shading
-inline constexpr Rgb kLabel = RGB(192, 192, 192);   // label cells
-inline constexpr Rgb kChanged = RGB(255, 255, 128); // a changed cell
+inline constexpr Rgb kShade = RGB(244, 244, 244);    // read-only shading
+inline constexpr Rgb kLabel = RGB(192, 192, 192);    // label cells
+inline constexpr Rgb kChanged = RGB(255, 255, 128);  // a changed cell
 
 enum class CellType { Edit, Number, Date, Button, CheckBox };
 enum class HAlign { Left, Center, Right };

@@ -10,10 +10,10 @@ class HostTerminal {
  public:
   virtual ~HostTerminal() = default;
   virtual void MakeEntry(const std::string& text) = 0;  // text is "<FORMAT>" & entry & "</FORMAT>"
-  virtual int more() = 0;                                // > 0 while answer pages wait
-  virtual void GetMore(int a, int b) = 0;                // called as GetMore(1, 0)
+  virtual int more() = 0;                               // > 0 while answer pages wait
+  virtual void GetMore(int a, int b) = 0;               // called as GetMore(1, 0)
   virtual int NumResponseLines() = 0;
-  virtual std::string ResponseLine(int i) = 0;           // 0-based
+  virtual std::string ResponseLine(int i) = 0;  // 0-based
 };
 
 // The structured-request object: request text first, header second, answer XML back.

@@ -14,8 +14,8 @@ extern const std::string kXmlRequestHeader;
 
 // The request texts the program sends (values inserted with RequestWith* are escaped).
 namespace req {
-extern const std::string kBookingOnly;         // booking without its filed fares
-extern const std::string kBookingWithFares;    // booking with its list of filed fares
+extern const std::string kBookingOnly;                             // booking without its filed fares
+extern const std::string kBookingWithFares;                        // booking with its list of filed fares
 std::string BookingWithStoredFare(const std::string& fareNumber);  // exchange's detail request
 std::string StoredFareOnly(const std::string& fareNumber);         // modify-fare's detail request
 std::string ETicket(const std::string& ticketNumber);

@@ -40,8 +40,7 @@ void TickBox(Sheet& s, int col, int row, const std::string& caption, int value) 
 
 // Travel date of a segment: day, month name, year - 2000 ("20050105" -> "05JAN5").
 std::string TravelDate(const std::string& dt) {
-  return Right(dt, 2) + MonthName(static_cast<int>(ValInt(Mid(dt, 5, 2)))) +
-         NumberText(ValInt(Left(dt, 4)) - 2000);
+  return Right(dt, 2) + MonthName(static_cast<int>(ValInt(Mid(dt, 5, 2)))) + NumberText(ValInt(Left(dt, 4)) - 2000);
 }
 
 struct BookingSegment {
@@ -59,7 +58,9 @@ std::string SegmentCaption(const BookingSegment& s) {
   return Left(L, 7) + " " + s.bic + " " + Mid(L, 8, 7) + "  " + Mid(L, 15, 3) + "  " + Mid(L, 18, 3);
 }
 
-std::string LineAt(const std::vector<std::string>& lines, size_t i) { return i < lines.size() ? lines[i] : std::string(); }
+std::string LineAt(const std::vector<std::string>& lines, size_t i) {
+  return i < lines.size() ? lines[i] : std::string();
+}
 }  // namespace
 
 // Shows the wait text and runs its timer for the life of a quote or filing; every way out
@@ -259,7 +260,8 @@ void FrmQuote::cmdRetrieve_Click() {
     const std::string text = remark.FirstText("NameRmk");
     if (!StartsWith(text, "P-C")) continue;
     const long p = ValInt(remark.FirstText("AbsNameNum"));
-    if (p < 1 || p > static_cast<long>(passengers.size())) throw RuntimeError(err::kSubscript, "Subscript out of range");
+    if (p < 1 || p > static_cast<long>(passengers.size()))
+      throw RuntimeError(err::kSubscript, "Subscript out of range");
     passengers[static_cast<size_t>(p - 1)].type = Mid(text, 3);
   }
 

@@ -20,11 +20,11 @@ class FrmQuote : public Form {
   void Form_Activate() override;
 
   // Events.
-  void cmdRetrieve_Click();  // reads the booking into the three grids
-  void CmdQuote_Click();     // the main quote, then the alternatives when no fare is valid
+  void cmdRetrieve_Click();                     // reads the booking into the three grids
+  void CmdQuote_Click();                        // the main quote, then the alternatives when no fare is valid
   void faropt_ButtonClicked(int col, int row);  // "Choose this option"
-  void Timer1_Timer();       // blinks the wait text
-  static char UpperKeyPress(char c);  // key filter of the quote fields
+  void Timer1_Timer();                          // blinks the wait text
+  static char UpperKeyPress(char c);            // key filter of the quote fields
 
   // The grids' selections as the quote reads them.
   std::vector<QuoteSegmentRow> ItineraryRows() const;

@@ -31,13 +31,13 @@ struct QuoteFields {
 };
 
 struct QuoteEntries {
-  std::string error;  // set when the selection allows no quote; nothing is then sent
-  std::string S;      // segment list, ranges collapsed ("" when every segment is chosen)
-  std::string U;      // unticked segments joined by ","
-  std::string X;      // transit list ("" when no transit mark)
-  std::string P;      // passenger list ("" when every passenger is chosen unchanged)
-  std::string main;   // M
-  std::string alt[3];  // FQ.Y, FQBA, FQBB forms
+  std::string error;         // set when the selection allows no quote; nothing is then sent
+  std::string S;             // segment list, ranges collapsed ("" when every segment is chosen)
+  std::string U;             // unticked segments joined by ","
+  std::string X;             // transit list ("" when no transit mark)
+  std::string P;             // passenger list ("" when every passenger is chosen unchanged)
+  std::string main;          // M
+  std::string alt[3];        // FQ.Y, FQBA, FQBB forms
   std::string filingSuffix;  // F
   std::string currency;      // Q
 };

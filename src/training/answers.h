@@ -45,9 +45,9 @@ Decimal FareTotal(const FiledFare& f);
 std::string TotalCurrency(const FiledFare& f);
 
 // --- Terminal answers (raw response lines, with the host's mark-up) ---------------------
-std::vector<std::string> TicketListLines(const TrainingState& st);                         // *HTI
+std::vector<std::string> TicketListLines(const TrainingState& st);                                // *HTI
 std::vector<std::string> TicketDisplayLines(const TrainingState& st, const std::string& number);  // *TE/
-std::vector<std::string> FiledFareListLines(const TrainingState& st);                      // *FF
+std::vector<std::string> FiledFareListLines(const TrainingState& st);                             // *FF
 // *FB display of one filed fare; passenger 0 shows every passenger of the fare. entry is
 // echoed on the first line.
 std::vector<std::string> FiledFareDisplayLines(const TrainingState& st, const FiledFare& f, int passenger,

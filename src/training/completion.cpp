@@ -1,9 +1,8 @@
 #include "training/completion.h"
 
 #include <algorithm>
-#include <sstream>
-
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "common/codepage.h"
 #include "common/number.h"
@@ -34,7 +33,6 @@ constexpr long kCityPairPos = 671;
 // Pending work of the exchange masks, kept in TrainingState::extra.
 const char kPendingExchange[] = "exchangeMask";
 const char kPendingAddCollect[] = "addCollectMask";
-
 
 bool IsCode(const std::string& t) {
   if (t.empty()) return false;
@@ -85,9 +83,9 @@ std::vector<std::string> BookingRedisplay(const TrainingState& st) {
   std::vector<std::string> out;
   out.push_back(s.recordLocator + "/AG " + s.owningPcc + " " + DayMonthYear(Ymd(st.today)));
   for (int n = 1; n <= s.PassengerCount(); ++n)
-    out.push_back(Left(PadLeft(std::to_string(n), 2) + ".1" + s.PassengerName(n) +
-                           (s.PassengerNameType(n) == "I" ? " *INF" : ""),
-                       kMaskWidth));
+    out.push_back(
+        Left(PadLeft(std::to_string(n), 2) + ".1" + s.PassengerName(n) + (s.PassengerNameType(n) == "I" ? " *INF" : ""),
+             kMaskWidth));
   for (const auto& g : s.segments) {
     std::string line = PadLeft(std::to_string(g.number), 2) + " ";
     if (g.kind == SegmentKind::Arnk) {
@@ -163,9 +161,7 @@ std::vector<std::vector<std::string>> ExchangeModifier(TrainingState& st, int fa
   const Ticket* ticket = ticketNumber.size() == 13 && AllDigits(ticketNumber) ? s.FindTicket(ticketNumber) : nullptr;
   if (!ticket) return OneLine("TICKET NUMBER NOT FOUND");
   DropPending(st);
-  st.extra[kPendingExchange] = {{"fare", fareNumber},
-                                {"modifier", Cp1252ToUtf8(modifier)},
-                                {"ticket", ticketNumber}};
+  st.extra[kPendingExchange] = {{"fare", fareNumber}, {"modifier", Cp1252ToUtf8(modifier)}, {"ticket", ticketNumber}};
   return Screens(ExchangeMask(st, *fare, *ticket, modifier));
 }
 
@@ -268,7 +264,8 @@ std::vector<std::vector<std::string>> FilledExchangeMask(TrainingState& st, cons
   }
   const std::string amount = total.ToFixed(decimals);
   st.extra[kPendingAddCollect] = exchange;
-  return Screens(AddCollectMask(amount, TotalCurrency(*fare), fareDifference.ToFixed(decimals), taxes.ToFixed(decimals)));
+  return Screens(
+      AddCollectMask(amount, TotalCurrency(*fare), fareDifference.ToFixed(decimals), taxes.ToFixed(decimals)));
 }
 
 std::vector<std::vector<std::string>> ConfirmedAddCollect(TrainingState& st, const std::string& entry) {

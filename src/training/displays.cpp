@@ -15,7 +15,8 @@ namespace {
 // Writes text at a 1-based position, padding the line with blanks up to it.
 void Put(std::string& line, size_t pos, const std::string& text) {
   if (line.size() < pos - 1) line.resize(pos - 1, ' ');
-  line = line.substr(0, pos - 1) + text + (line.size() > pos - 1 + text.size() ? line.substr(pos - 1 + text.size()) : "");
+  line =
+      line.substr(0, pos - 1) + text + (line.size() > pos - 1 + text.size() ? line.substr(pos - 1 + text.size()) : "");
 }
 
 std::string PaxDigitText(int n) { return std::to_string(n); }
@@ -184,7 +185,9 @@ std::vector<std::string> TicketDisplayLines(const TrainingState& st, const std::
   std::vector<std::string> lines;
   lines.push_back("TKT: " + t->number + "     NAME: " + s.PassengerName(t->passenger));
   lines.push_back("ISSUED: " + DayMonthYear(t->issueDate) + "   PLATING CARRIER: " + t->platingCarrier +
-                  (t->voided ? "   VOID" : t->refunded ? "   REFUNDED" : ""));
+                  (t->voided     ? "   VOID"
+                   : t->refunded ? "   REFUNDED"
+                                 : ""));
   lines.push_back("CPN CX  FLT CL DATE  BRDOFF FARE BASIS       NVB   NVA   BAG STATUS");
   for (const auto& c : t->coupons) {
     std::string line;

@@ -262,8 +262,10 @@ class Updater {
 
   ItemResult Breakdown(const std::string& item) {
     std::string v = item.substr(4);
-    if (StartsWith(v, "ZP")) v = v.substr(2);
-    else if (!v.empty()) return Err(kInvalidFormatLine, item);
+    if (StartsWith(v, "ZP"))
+      v = v.substr(2);
+    else if (!v.empty())
+      return Err(kInvalidFormatLine, item);
     if (v.empty() && w_.fare.zp.empty()) return {{}, "TAX BREAKDOWN DOES NOT EXIST"};
     std::vector<PlaceAmount> list;
     if (!ParsePlaceList(v, list)) return Err("INVALID TAX BREAKDOWN", item);
@@ -364,7 +366,8 @@ std::vector<std::string> File(TrainingState& st) {
   for (const auto& t : work.taxSlots)
     if (!t.code.empty()) f.taxes.push_back(t);
   if (work.fareCalculationChanged) f.fareCalculation = ComposeFareCalculation(f);
-  if (st.today.Valid()) f.filedDate = std::to_string(st.today.year) + TwoDigits(st.today.month) + TwoDigits(st.today.day);
+  if (st.today.Valid())
+    f.filedDate = std::to_string(st.today.year) + TwoDigits(st.today.month) + TwoDigits(st.today.day);
   FiledFare* target = st.scenario.FindFare(work.fareNumber);
   if (!target) {
     st.current.reset();

@@ -83,9 +83,7 @@ struct Solution {
     for (const auto& c : components) s.insert(c.segments.begin(), c.segments.end());
     return s;
   }
-  bool FoundBy(const std::string& form) const {
-    return std::find(quotes.begin(), quotes.end(), form) != quotes.end();
-  }
+  bool FoundBy(const std::string& form) const { return std::find(quotes.begin(), quotes.end(), form) != quotes.end(); }
 };
 
 struct Pricing {
@@ -93,7 +91,6 @@ struct Pricing {
   std::map<std::string, std::string> noFare;
   std::vector<Solution> solutions;
 };
-
 
 // Reads the section, naming the field of every complaint.
 class SectionReader {
@@ -224,7 +221,8 @@ class SectionReader {
       std::string zpath = Key(path, "zp");
       Object(*zp, zpath);
       if (const json* d = Get(*zp, "decPos")) {
-        if (!d->is_number_integer() || d->get<int>() < 0 || d->get<int>() > 4) Fail(Key(zpath, "decPos"), "must be 0 to 4");
+        if (!d->is_number_integer() || d->get<int>() < 0 || d->get<int>() > 4)
+          Fail(Key(zpath, "decPos"), "must be 0 to 4");
         f.zpDecPos = d->get<int>();
       }
       f.zp = Places(Need(*zp, zpath, "items"), Key(zpath, "items"), "city");
@@ -367,8 +365,7 @@ std::optional<Solution> SolutionFromFiledFares(const Scenario& s) {
       t.bases.push_back(basis);
       t.designators.push_back(designator);
     }
-    for (const auto& fs : f.segments)
-      t.segmentData[fs.segment] = {fs.notValidBefore, fs.notValidAfter, fs.baggage};
+    for (const auto& fs : f.segments) t.segmentData[fs.segment] = {fs.notValidBefore, fs.notValidAfter, fs.baggage};
     t.roe = f.roe;
     t.fareCalculation = f.fareCalculation;
     t.endorsement = f.endorsement;
@@ -399,11 +396,16 @@ enum class Form { Main, Economy, BestBuyAll, BestBuy, Filing };
 
 std::string FormName(Form f) {
   switch (f) {
-    case Form::Main: return "FQ";
-    case Form::Economy: return "FQ.Y";
-    case Form::BestBuyAll: return "FQBA";
-    case Form::BestBuy: return "FQBB";
-    case Form::Filing: return "FILE";
+    case Form::Main:
+      return "FQ";
+    case Form::Economy:
+      return "FQ.Y";
+    case Form::BestBuyAll:
+      return "FQBA";
+    case Form::BestBuy:
+      return "FQBB";
+    case Form::Filing:
+      return "FILE";
   }
   return "FQ";
 }
@@ -427,7 +429,6 @@ struct Request {
   bool publicOnly = false;
   std::vector<FiledGroup> filed;  // a filing's segment groups and bases
 };
-
 
 // "2-3.5" -> 2, 3, 5; false when the list is not of that form.
 bool ParseNumberList(const std::string& text, std::vector<int>& out) {
@@ -760,8 +761,8 @@ std::string R(const std::string& s, long n) { return PadLeft(s, n); }
 std::string EconomyLine(const std::string& head, const std::string& pax, const std::string& currency,
                         const std::string& fare, const std::string& taxes, const std::string& total,
                         const std::string& type) {
-  return L(head, 4) + L(pax, 7) + "   " + L(currency, 3) + R(fare, 12) + "   " + R(taxes, 8) + "  " + R(total, 11) + " " +
-         type;
+  return L(head, 4) + L(pax, 7) + "   " + L(currency, 3) + R(fare, 12) + "   " + R(taxes, 8) + "  " + R(total, 11) +
+         " " + type;
 }
 
 // Best-buy lines: one line when the bases fit in 12-21, else the two-line form.
@@ -913,9 +914,12 @@ std::string NoFareLine(const Pricing& p, Form form) {
   if (it != p.noFare.end()) return it->second;
   switch (form) {
     case Form::BestBuyAll:
-    case Form::BestBuy: return kNoFaresAvailable;
-    case Form::Filing: return kUnableToFile + " - NO FARE FOR FARE BASIS";
-    default: return kNoValidFare;
+    case Form::BestBuy:
+      return kNoFaresAvailable;
+    case Form::Filing:
+      return kUnableToFile + " - NO FARE FOR FARE BASIS";
+    default:
+      return kNoValidFare;
   }
 }
 
@@ -967,8 +971,8 @@ std::vector<std::vector<std::string>> Quote(TrainingState& st, const std::string
     if (r.form == Form::Economy) {
       out.push_back(EconomyLine("", "PSGR", "CUR", "FARE", "TAXES", "TOTAL", "PTC"));
       for (const PricedLine& l : lines)
-        out.push_back(EconomyLine("FQM ", NumberList(l.passengers), currency, l.FareText(), l.TaxText(), l.TotalText(),
-                                  l.type));
+        out.push_back(
+            EconomyLine("FQM ", NumberList(l.passengers), currency, l.FareText(), l.TaxText(), l.TotalText(), l.type));
     } else {
       out.push_back("    PSGR   BASIS            FARE   TAXES      TOTAL PTC");
       const std::string head = sol->guaranteed ? "FQG " : "FQM ";

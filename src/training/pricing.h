@@ -85,19 +85,17 @@
 //          carrier and segments.
 // Amounts are per passenger.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "training/state.h"
 
 namespace kf::training {
 
 // The answer screens to a quote entry, or nullopt when the entry is not one of them.
-std::optional<std::vector<std::vector<std::string>>> AnswerPricingEntry(TrainingState& state,
-                                                                        const std::string& entry);
+std::optional<std::vector<std::vector<std::string>>> AnswerPricingEntry(TrainingState& state, const std::string& entry);
 
 // Checks a scenario's "pricing" section; throws std::runtime_error naming the field
 // ("pricing.solutions[0].fares.ADT.prices is missing").

@@ -151,7 +151,6 @@ class Reader {
     return out;
   }
 
-
  private:
   std::string file_;
 };
@@ -317,8 +316,8 @@ void CheckBooking(const Reader& r, const Scenario& s) {
   std::set<int> segNumbers;
   for (size_t i = 0; i < s.segments.size(); ++i) {
     if (!segNumbers.insert(s.segments[i].number).second)
-      r.Fail(Reader::Path(Reader::Index("segments", i), "number"), "repeats segment " +
-                                                                      std::to_string(s.segments[i].number));
+      r.Fail(Reader::Path(Reader::Index("segments", i), "number"),
+             "repeats segment " + std::to_string(s.segments[i].number));
   }
   for (size_t i = 0; i < s.nameRemarks.size(); ++i)
     if (s.nameRemarks[i].nameNumber < 1 || s.nameRemarks[i].nameNumber > pax)
@@ -328,13 +327,15 @@ void CheckBooking(const Reader& r, const Scenario& s) {
     const FiledFare& f = s.fares[i];
     std::string p = Reader::Index("fares", i);
     if (f.number != static_cast<int>(i) + 1)
-      r.Fail(Reader::Path(p, "number"), "must be " + std::to_string(i + 1) + " (filed fares are numbered 1, 2, ... in order)");
+      r.Fail(Reader::Path(p, "number"),
+             "must be " + std::to_string(i + 1) + " (filed fares are numbered 1, 2, ... in order)");
     for (size_t k = 0; k < f.passengers.size(); ++k)
       if (f.passengers[k] < 1 || f.passengers[k] > pax)
         r.Fail(Reader::Index(Reader::Path(p, "passengers"), k), "names no passenger of the booking");
     for (size_t k = 0; k < f.segments.size(); ++k)
       if (!segNumbers.count(f.segments[k].segment))
-        r.Fail(Reader::Path(Reader::Index(Reader::Path(p, "segments"), k), "segment"), "names no segment of the booking");
+        r.Fail(Reader::Path(Reader::Index(Reader::Path(p, "segments"), k), "segment"),
+               "names no segment of the booking");
   }
   std::set<std::string> ticketNumbers;
   for (size_t i = 0; i < s.tickets.size(); ++i) {
@@ -430,7 +431,8 @@ Scenario ScenarioFromJson(const json& j, const std::string& file) {
   const json& fares = r.Array(j, "", "fares", open);
   for (size_t i = 0; i < fares.size(); ++i) s.fares.push_back(ReadFare(r, fares[i], Reader::Index("fares", i)));
   const json& tickets = r.Array(j, "", "tickets", false);
-  for (size_t i = 0; i < tickets.size(); ++i) s.tickets.push_back(ReadTicket(r, tickets[i], Reader::Index("tickets", i)));
+  for (size_t i = 0; i < tickets.size(); ++i)
+    s.tickets.push_back(ReadTicket(r, tickets[i], Reader::Index("tickets", i)));
 
   if (j.contains("workAreas") && !j["workAreas"].is_null()) {
     const json& areas = r.Array(j, "", "workAreas", true);
@@ -527,7 +529,8 @@ json ScenarioToJson(const Scenario& s) {
   j["answerDelayMs"] = s.answerDelayMs;
   json names = json::array();
   for (const auto& g : s.nameGroups)
-    names.push_back({{"lastName", Text(g.lastName)}, {"type", Text(g.nameType)}, {"firstNames", TextsJson(g.firstNames)}});
+    names.push_back(
+        {{"lastName", Text(g.lastName)}, {"type", Text(g.nameType)}, {"firstNames", TextsJson(g.firstNames)}});
   j["names"] = names;
   json remarks = json::array();
   for (const auto& r : s.nameRemarks) remarks.push_back({{"name", r.nameNumber}, {"text", Text(r.text)}});
@@ -578,16 +581,26 @@ json ScenarioToJson(const Scenario& s) {
   j["fares"] = fares;
   json tickets = json::array();
   for (const auto& t : s.tickets) {
-    json v{{"number", t.number}, {"passenger", t.passenger}, {"void", t.voided}, {"refund", t.refunded},
+    json v{{"number", t.number},
+           {"passenger", t.passenger},
+           {"void", t.voided},
+           {"refund", t.refunded},
            {"cancelled", t.cancelled}};
     if (!t.issueDate.empty()) v["issueDate"] = t.issueDate;
     v["platingCarrier"] = Text(t.platingCarrier);
     json cs = json::array();
     for (const auto& c : t.coupons) {
-      json cv{{"number", c.number}, {"status", Text(c.status)}, {"board", Text(c.board)}, {"off", Text(c.off)},
-              {"carrier", Text(c.carrier)}, {"flight", Text(c.flight)}, {"class", Text(c.bookingClass)},
-              {"fareBasis", Text(c.fareBasis)}, {"designator", Text(c.ticketDesignator)},
-              {"allowCount", Text(c.allowCount)}, {"allowIndicator", Text(c.allowIndicator)}};
+      json cv{{"number", c.number},
+              {"status", Text(c.status)},
+              {"board", Text(c.board)},
+              {"off", Text(c.off)},
+              {"carrier", Text(c.carrier)},
+              {"flight", Text(c.flight)},
+              {"class", Text(c.bookingClass)},
+              {"fareBasis", Text(c.fareBasis)},
+              {"designator", Text(c.ticketDesignator)},
+              {"allowCount", Text(c.allowCount)},
+              {"allowIndicator", Text(c.allowIndicator)}};
       if (!c.date.empty()) cv["date"] = c.date;
       if (!c.notValidBefore.empty()) cv["notValidBefore"] = c.notValidBefore;
       if (!c.notValidAfter.empty()) cv["notValidAfter"] = c.notValidAfter;
@@ -604,8 +617,12 @@ json ScenarioToJson(const Scenario& s) {
   j["tickets"] = tickets;
   json areas = json::array();
   for (const auto& a : s.workAreas)
-    areas.push_back({{"letter", Text(a.letter)}, {"active", a.active}, {"holdsBooking", a.holdsBooking},
-                     {"duty", Text(a.duty)}, {"city", Text(a.city)}, {"agencyPcc", Text(a.agencyPcc)}});
+    areas.push_back({{"letter", Text(a.letter)},
+                     {"active", a.active},
+                     {"holdsBooking", a.holdsBooking},
+                     {"duty", Text(a.duty)},
+                     {"city", Text(a.city)},
+                     {"agencyPcc", Text(a.agencyPcc)}});
   j["workAreas"] = areas;
   j["pricing"] = s.pricing;
   j["refuse"] = {{"updateItems", TextsJson(s.refuse.updateItems)},

@@ -7,11 +7,10 @@
 // digits after the point is the amount's decimal count, sent to the program as the
 // implied-decimal fields (BaseDecPos, EquivDecPos).
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kf::training {
 
@@ -35,14 +34,14 @@ enum class SegmentKind { Air, Open, Arnk };
 struct Segment {
   int number = 0;  // SegNum, 1-based
   SegmentKind kind = SegmentKind::Air;
-  std::string carrier;       // AirV (air and open)
-  std::string flight;        // FltNum (air)
-  std::string date;          // Dt, yyyymmdd; an open segment may have none
-  std::string board, off;    // StartAirp, EndAirp; for an ARNK only used by the displays
-  std::string bookingClass;  // BIC
-  bool flown = false;        // FltFlownInd "Y"
-  std::string departTime;    // "0815", shown on the filed fare display; optional
-  std::string status = "HK"; // segment status, shown on the filed fare display
+  std::string carrier;        // AirV (air and open)
+  std::string flight;         // FltNum (air)
+  std::string date;           // Dt, yyyymmdd; an open segment may have none
+  std::string board, off;     // StartAirp, EndAirp; for an ARNK only used by the displays
+  std::string bookingClass;   // BIC
+  bool flown = false;         // FltFlownInd "Y"
+  std::string departTime;     // "0815", shown on the filed fare display; optional
+  std::string status = "HK";  // segment status, shown on the filed fare display
 };
 
 // An amount with its currency; an empty currency means "none" (no equivalent fare).
@@ -66,33 +65,33 @@ struct PlaceAmount {
 
 // One fare segment of a filed fare.
 struct FareSegment {
-  int segment = 0;             // booking segment number (an ARNK segment carries no fare data)
-  std::string fareBasis;       // FIC
+  int segment = 0;               // booking segment number (an ARNK segment carries no fare data)
+  std::string fareBasis;         // FIC
   std::string ticketDesignator;  // TkDesignator
-  bool connection = false;     // the passenger connects at the arrival point (display "X")
-  std::string notValidBefore;  // yyyymmdd or empty
-  std::string notValidAfter;   // yyyymmdd or empty
-  std::string baggage;         // "20K", "2PC"
+  bool connection = false;       // the passenger connects at the arrival point (display "X")
+  std::string notValidBefore;    // yyyymmdd or empty
+  std::string notValidAfter;     // yyyymmdd or empty
+  std::string baggage;           // "20K", "2PC"
 };
 
 // A filed (stored) fare of the booking.
 struct FiledFare {
-  int number = 0;               // the host's stored fare number, 1..F in booking order
-  std::vector<int> passengers;  // associated absolute name numbers; empty: no association
-  std::string ticketNumber;     // set once the fare was ticketed
+  int number = 0;                         // the host's stored fare number, 1..F in booking order
+  std::vector<int> passengers;            // associated absolute name numbers; empty: no association
+  std::string ticketNumber;               // set once the fare was ticketed
   std::optional<std::string> commission;  // CommissionMod/Percent, e.g. "5"
   std::string passengerType = "ADT";      // PTC shown on the displays
   std::string filedDate;                  // yyyymmdd shown on the fare list; optional
   std::vector<FareSegment> segments;
   Money base;
-  Money equivalent;             // empty currency: none
-  std::string roe;              // rate of exchange text, empty when none
-  std::vector<TaxItem> taxes;   // in slot order
-  std::vector<PlaceAmount> pfc; // by airport
-  int zpDecPos = 2;             // implied decimals of the ZP breakdown in the XML answer
-  std::vector<PlaceAmount> zp;  // by city
-  std::string fareCalculation;  // the full text, e.g. "... NUC850.00 END ROE1.00"
-  std::string endorsement;      // one text ("NONREF/NO CHG")
+  Money equivalent;              // empty currency: none
+  std::string roe;               // rate of exchange text, empty when none
+  std::vector<TaxItem> taxes;    // in slot order
+  std::vector<PlaceAmount> pfc;  // by airport
+  int zpDecPos = 2;              // implied decimals of the ZP breakdown in the XML answer
+  std::vector<PlaceAmount> zp;   // by city
+  std::string fareCalculation;   // the full text, e.g. "... NUC850.00 END ROE1.00"
+  std::string endorsement;       // one text ("NONREF/NO CHG")
   std::vector<std::string> infoMessages;
   bool Ticketed() const { return !ticketNumber.empty(); }
 };
@@ -106,8 +105,8 @@ struct Coupon {
   std::string carrier, flight, bookingClass;
   std::string fareBasis, ticketDesignator;
   std::string notValidBefore, notValidAfter;  // yyyymmdd or empty
-  std::string allowCount;      // AllowCnt, "20"
-  std::string allowIndicator;  // AllowInd, "K" or "P"
+  std::string allowCount;                     // AllowCnt, "20"
+  std::string allowIndicator;                 // AllowInd, "K" or "P"
 };
 
 // An issued electronic ticket.
@@ -148,9 +147,9 @@ struct RefuseFlags {
 };
 
 struct Scenario {
-  std::string name;          // the file's name without folder and ".json"
-  std::string description;   // free text for the trainee
-  bool bookingOpen = true;   // false: no booking in the work area, every booking request fails
+  std::string name;         // the file's name without folder and ".json"
+  std::string description;  // free text for the trainee
+  bool bookingOpen = true;  // false: no booking in the work area, every booking request fails
   std::string recordLocator;
   std::string owningPcc;
   std::vector<NameGroup> nameGroups;

@@ -3,11 +3,10 @@
 // modifiers. Answer builders (the host's own, the quote's pricing, the completion stage)
 // read and change it.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/dates.h"
 #include "training/scenario.h"
@@ -27,10 +26,10 @@ struct TicketModifier {
 // The filed fare made current by a "*FB" display, until "FBF" files it or "FBI" abandons it.
 struct FareInUpdate {
   int fareNumber = 0;
-  int passenger = 0;       // the passenger named in the display entry (0: none named)
-  FiledFare fare;          // the working copy the update items change
+  int passenger = 0;              // the passenger named in the display entry (0: none named)
+  FiledFare fare;                 // the working copy the update items change
   std::vector<TaxItem> taxSlots;  // slot k-1 is TAX slot k; an emptied slot has an empty code
-  bool changed = false;    // an update item was accepted
+  bool changed = false;           // an update item was accepted
   bool fareCalculationChanged = false;
 };
 
@@ -43,9 +42,9 @@ struct TrainingState {
   // Kept in the state file.
   std::vector<std::string> remarks;  // general remarks added to the booking
   std::vector<TicketModifier> ticketModifiers;
-  std::string receivedFrom;          // the last "R." entry's name
-  std::string activeArea;            // letter of the work area in use; empty: the scenario's active one
-  int endTransactionsRefused = 0;    // "ER" answers given without the locator so far
+  std::string receivedFrom;                         // the last "R." entry's name
+  std::string activeArea;                           // letter of the work area in use; empty: the scenario's active one
+  int endTransactionsRefused = 0;                   // "ER" answers given without the locator so far
   nlohmann::json extra = nlohmann::json::object();  // room for further answer builders' own state
 };
 

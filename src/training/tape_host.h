@@ -23,10 +23,10 @@
 namespace kf {
 
 struct TapeItem {
-  std::string key;                            // entry, or contains text (Windows-1252)
+  std::string key;                              // entry, or contains text (Windows-1252)
   std::vector<std::vector<std::string>> pages;  // terminal answer pages (Windows-1252)
-  std::string answer;                         // XML answer (UTF-8)
-  std::string fail;                           // when set, the host object fails with this text
+  std::string answer;                           // XML answer (UTF-8)
+  std::string fail;                             // when set, the host object fails with this text
   bool used = false;
 };
 

@@ -235,20 +235,21 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
   }
   out.push_back("BOOKING " + s.recordLocator + " OWNER " + s.owningPcc);
   for (int p = 1; p <= s.PassengerCount(); ++p)
-    out.push_back("NAME " + std::to_string(p) + " " + s.PassengerName(p) + (s.PassengerNameType(p) == "I" ? " INF" : ""));
+    out.push_back("NAME " + std::to_string(p) + " " + s.PassengerName(p) +
+                  (s.PassengerNameType(p) == "I" ? " INF" : ""));
   for (const auto& r : s.nameRemarks) out.push_back("NAME REMARK " + std::to_string(r.nameNumber) + " " + r.text);
   for (const auto& g : s.segments) {
     std::string line = "SEGMENT " + std::to_string(g.number) + " ";
     if (g.kind == training::SegmentKind::Arnk)
       line += "ARNK";
     else
-      line += g.carrier + (g.kind == training::SegmentKind::Open ? std::string("OPEN") : g.flight) + " " + g.bookingClass +
-              " " + Ymd(g.date) + " " + g.board + g.off + (g.flown ? " FLOWN" : "");
+      line += g.carrier + (g.kind == training::SegmentKind::Open ? std::string("OPEN") : g.flight) + " " +
+              g.bookingClass + " " + Ymd(g.date) + " " + g.board + g.off + (g.flown ? " FLOWN" : "");
     out.push_back(RTrim(line));
   }
   for (const auto& f : s.fares) {
-    std::string head = "FILED FARE " + std::to_string(f.number) + " P" + training::NumberList(training::FarePassengers(s, f)) +
-                       " " + f.passengerType;
+    std::string head = "FILED FARE " + std::to_string(f.number) + " P" +
+                       training::NumberList(training::FarePassengers(s, f)) + " " + f.passengerType;
     if (f.commission) head += " COMMISSION " + *f.commission;
     head += f.Ticketed() ? " TICKETED " + f.ticketNumber : " NOT TICKETED";
     if (!f.filedDate.empty()) head += " FILED " + Ymd(f.filedDate);
@@ -273,7 +274,8 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
     if (!f.equivalent.Empty()) fare += " EQUIV " + f.equivalent.currency + f.equivalent.amount;
     if (!f.roe.empty()) fare += " ROE " + f.roe;
     fare += " TOTAL " + training::TotalCurrency(f) + " " +
-            training::FareTotal(f).ToFixed(training::DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount));
+            training::FareTotal(f).ToFixed(
+                training::DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount));
     out.push_back(fare);
     std::string taxes = "  TAXES";
     for (size_t i = 0; i < f.taxes.size(); ++i)
@@ -305,7 +307,8 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
   if (st.current)
     out.push_back("FILED FARE " + std::to_string(st.current->fareNumber) + " IN UPDATE" +
                   (st.current->changed ? " WITH UNFILED CHANGES" : ""));
-  for (const auto& m : st.ticketModifiers) out.push_back("TICKET MODIFIER FARE " + std::to_string(m.fare) + " " + m.text);
+  for (const auto& m : st.ticketModifiers)
+    out.push_back("TICKET MODIFIER FARE " + std::to_string(m.fare) + " " + m.text);
   if (st.ticketModifiers.empty()) out.push_back("TICKET MODIFIERS NONE");
   for (const auto& r : st.remarks) out.push_back("REMARK " + r);
   if (st.remarks.empty()) out.push_back("REMARKS NONE");
@@ -314,7 +317,8 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
 
 std::string DefaultTrainingStateFile(const std::string& scenarioPath) {
   std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
-  std::string name = scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
+  std::string name =
+      scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
   if (name.empty()) name = "default";
   return JoinPath(JoinPath(base, "kelmfare"), name + ".state.json");
 }

@@ -1,9 +1,8 @@
 // XML answers of the training host: the booking retrieval (with the stored fare list or one
 // stored fare in detail), the stored fare alone, and the electronic ticket.
 #include <algorithm>
-#include <sstream>
-
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "common/codepage.h"
 #include "common/text.h"
@@ -79,7 +78,8 @@ void AddBooking(pugi::xml_node root, const TrainingState& st) {
   }
   std::vector<const Segment*> ordered;
   for (const auto& seg : s.segments) ordered.push_back(&seg);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Segment* a, const Segment* b) { return a->number < b->number; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Segment* a, const Segment* b) { return a->number < b->number; });
   for (const Segment* seg : ordered) {
     if (seg->kind == SegmentKind::Arnk) {
       pugi::xml_node a = Add(retrieve, "ARNK");
@@ -124,7 +124,8 @@ void AddFareList(pugi::xml_node root, const Scenario& s) {
     pugi::xml_node info = Add(quote, "GenQuoteInfo");
     Add(info, "QuoteDt", f.filedDate);
     Add(info, "PsgrDesc", f.passengerType);
-    Money total{TotalCurrency(f), FareTotal(f).ToFixed(DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount))};
+    Money total{TotalCurrency(f),
+                FareTotal(f).ToFixed(DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount))};
     AddAmount(info, "TotCurrency", "TotAmt", "TotDecPos", total);
     if (f.commission) Add(Add(quote, "CommissionMod"), "Percent", *f.commission);
     pugi::xml_node add = Add(quote, "AdditionalPsgrFareInfo");
@@ -132,7 +133,6 @@ void AddFareList(pugi::xml_node root, const Scenario& s) {
     Add(add, "ManualInd", "Y");
   }
 }
-
 
 // One stored fare in detail, in the order the readers walk it: FareNumInfo, GenQuoteDetails,
 // AgntEnteredPsgrDescInfo, SegRelatedInfo per fare segment, PsgrFacilityCharge, TaxBreakdown,
@@ -145,7 +145,8 @@ void AddFareDetail(pugi::xml_node root, const Scenario& s, const FiledFare& f) {
   Add(gen, "QuoteDt", f.filedDate);
   AddAmount(gen, "BaseFareCurrency", "BaseFareAmt", "BaseDecPos", f.base);
   AddAmount(gen, "EquivCurrency", "EquivAmt", "EquivDecPos", f.equivalent);
-  Money total{TotalCurrency(f), FareTotal(f).ToFixed(DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount))};
+  Money total{TotalCurrency(f),
+              FareTotal(f).ToFixed(DecimalCount(f.equivalent.Empty() ? f.base.amount : f.equivalent.amount))};
   AddAmount(gen, "TotCurrency", "TotAmt", "TotDecPos", total);
   pugi::xml_node taxes = Add(gen, "TaxDataAry");
   for (const auto& t : f.taxes) {

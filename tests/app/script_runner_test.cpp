@@ -1,3 +1,5 @@
+#include "app/script_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <sstream>
 
 #include "app/command_line.h"
-#include "app/script_runner.h"
 
 namespace kf {
 namespace {

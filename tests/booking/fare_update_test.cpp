@@ -191,7 +191,7 @@ class TotalChecks : public ::testing::Test {
 TEST_F(TotalChecks, PfcRule) {
   TotalCase cases[] = {
       {"9.00", "9.00", false}, {"9.00", "4.50", false},  // both non-zero passes
-      {"9.00", "0", true},     {"0", "4.50", true},    {"0", "0", false},
+      {"9.00", "0", true},     {"0", "4.50", true},     {"0", "0", false},
   };
   for (const TotalCase& c : cases) {
     SCOPED_TRACE(std::string(c.tax) + " vs " + c.sum);
@@ -293,7 +293,8 @@ TEST_F(SendEntries, AllAcceptedReturnsTheFilingAnswer) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.answer, ">FBF\r\nMANUAL FARE FILED\r\n");
   EXPECT_TRUE(desk.boxes.empty());
-  EXPECT_EQ(sent.lines, (std::vector<std::string>{"> *FB1P1", "> FBUFB1/YLOW", "> FBUPFC/DEN4.50", "> FBUTTL/", "> FBF"}));
+  EXPECT_EQ(sent.lines,
+            (std::vector<std::string>{"> *FB1P1", "> FBUFB1/YLOW", "> FBUPFC/DEN4.50", "> FBUTTL/", "> FBF"}));
   EXPECT_NE(log.Text().find("MANUAL FARE FILED"), std::string::npos);
 }
 

@@ -21,8 +21,8 @@ TEST(ImpliedDecimals, Amounts) {
     int decimals;
     const char* value;
   } cases[] = {
-      {"1500", 2, "15"}, {"0350", 2, "3.5"}, {"380", 2, "3.8"}, {"50", 2, "0.5"},
-      {"5", 2, "0.05"},  // fewer digits than decimal places
+      {"1500", 2, "15"}, {"0350", 2, "3.5"},     {"380", 2, "3.8"},
+      {"50", 2, "0.5"},  {"5", 2, "0.05"},  // fewer digits than decimal places
       {"380", 0, "380"}, {"12345", 3, "12.345"}, {"", 2, "0"},
   };
   for (const Case& c : cases) {
@@ -85,13 +85,14 @@ class StoredFareDetail : public ::testing::Test {
   }
 
   static std::string Quote(const std::string& inner) {
-    return "<DocProdDisplayStoredQuote><FareNumInfo><FareNumAry><FareNum>1</FareNum></FareNumAry></FareNumInfo>" + inner +
-           "<DocumentSelect/></DocProdDisplayStoredQuote>";
+    return "<DocProdDisplayStoredQuote><FareNumInfo><FareNumAry><FareNum>1</FareNum></FareNumAry></FareNumInfo>" +
+           inner + "<DocumentSelect/></DocProdDisplayStoredQuote>";
   }
   static std::string Taxes(int n) {
     std::string s = "<GenQuoteDetails><TaxDataAry>";
     for (int i = 1; i <= n; ++i)
-      s += "<TaxData><Country>T" + std::to_string(i % 10) + "</Country><Amt> " + std::to_string(i) + ".00 </Amt></TaxData>";
+      s += "<TaxData><Country>T" + std::to_string(i % 10) + "</Country><Amt> " + std::to_string(i) +
+           ".00 </Amt></TaxData>";
     return s + "</TaxDataAry></GenQuoteDetails>";
   }
   static std::string AppliesTo(const std::string& numbers) {
@@ -166,10 +167,11 @@ TEST_F(StoredFareDetail, ValidityDates) {
 
 TEST_F(StoredFareDetail, PfcInFrontAndZpBehind) {
   AddSheet(1, "01");
-  Run(Quote(AppliesTo("1") +
-            "<PsgrFacilityCharge><PFCAry><PFC><Airp>DEN</Airp><Amt>4.50</Amt></PFC></PFCAry></PsgrFacilityCharge>"
-            "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>DEN</City><Amt>380</Amt></Tax>"
-            "<Tax><City>SFO</City><Amt>50</Amt></Tax><Tax><City>ORD</City><Amt>100</Amt></Tax></TaxAry></TaxBreakdown>"));
+  Run(Quote(
+      AppliesTo("1") +
+      "<PsgrFacilityCharge><PFCAry><PFC><Airp>DEN</Airp><Amt>4.50</Amt></PFC></PFCAry></PsgrFacilityCharge>"
+      "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>DEN</City><Amt>380</Amt></Tax>"
+      "<Tax><City>SFO</City><Amt>50</Amt></Tax><Tax><City>ORD</City><Amt>100</Amt></Tax></TaxAry></TaxBreakdown>"));
   const Sheet& s = grid.sheet(1);
   EXPECT_EQ(s.Text(4, 2), "XF4.5ZP3.80");
   EXPECT_EQ(s.Text(15, 2), "XF4.5ZP3.80");

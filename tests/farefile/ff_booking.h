@@ -27,7 +27,8 @@ inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts
 }
 
 inline std::string FfFareLine(int n, const std::string& segs, const std::string& amount) {
-  return Cols({{1, "FQ" + std::to_string(n)}, {6, "-"}, {8, segs}, {19, "15FEB24"}, {27, "USD"}, {31, PadLeft(amount, 8)}});
+  return Cols(
+      {{1, "FQ" + std::to_string(n)}, {6, "-"}, {8, segs}, {19, "15FEB24"}, {27, "USD"}, {31, PadLeft(amount, 8)}});
 }
 inline std::string FfPassengerLine(int p, const std::string& name, const std::string& type = "ADT") {
   return Cols({{2, "P" + std::to_string(p)}, {6, name}, {38, type}});
@@ -68,7 +69,8 @@ inline std::string TaxLine(const std::string& head, std::vector<std::pair<std::s
   long start = 11;
   for (int i = 0; i < 4; ++i, start += 13) {
     if (i < static_cast<int>(taxes.size()))
-      line = Cols({{1, line}, {static_cast<int>(start), PadLeft(taxes[static_cast<size_t>(i)].second, 7)},
+      line = Cols({{1, line},
+                   {static_cast<int>(start), PadLeft(taxes[static_cast<size_t>(i)].second, 7)},
                    {static_cast<int>(start) + 8, taxes[static_cast<size_t>(i)].first}});
     else
       line = Cols({{1, line}, {static_cast<int>(start), "......."}, {static_cast<int>(start) + 8, ".."}});
@@ -89,8 +91,14 @@ inline std::vector<std::string> FbDisplayFare1(int p, const std::string& name) {
           SegLine("X", "SFO", "567", "15MAR", "YLOW", ".....", "15MAR", "20K", 2),
           SegLine("O", "LAX", "890", "22MAR", "YLOW/CH", ".....", "22MAR", "20K", 3),
           "O DEN",
-          Cols({{1, "FARE"}, {6, "USD"}, {10, PadLeft("850.00", 8)}, {19, "EQV"}, {23, "..."}, {27, "........"},
-                {37, "ROE"}, {41, "<PILLOW/>..........."}}),
+          Cols({{1, "FARE"},
+                {6, "USD"},
+                {10, PadLeft("850.00", 8)},
+                {19, "EQV"},
+                {23, "..."},
+                {27, "........"},
+                {37, "ROE"},
+                {41, "<PILLOW/>..........."}}),
           TaxLine("TAXS", {{"US", "63.75"}, {"AY", "11.20"}, {"XF", "9.00"}, {"ZP", "7.60"}}),
           TaxLine("", {}),
           "FC DEN UA X/SFO UA LAX 425.00 UA DEN 425.00 USD8",
@@ -107,8 +115,14 @@ inline std::vector<std::string> FbDisplayFare2() {
           Cols({{1, "X"}, {3, "SFO"}, {14, "ARNK"}}),
           SegLine("O", "LAX", "890", "22MAR", "BLOW", "22MAR", "22MAR", "1PC", 3),
           "O DEN",
-          Cols({{1, "FARE"}, {6, "USD"}, {10, PadLeft("700.00", 8)}, {19, "EQV"}, {23, "EUR"}, {27, PadLeft("645.00", 8)},
-                {37, "ROE"}, {41, "0.921428"}}),
+          Cols({{1, "FARE"},
+                {6, "USD"},
+                {10, PadLeft("700.00", 8)},
+                {19, "EQV"},
+                {23, "EUR"},
+                {27, PadLeft("645.00", 8)},
+                {37, "ROE"},
+                {41, "0.921428"}}),
           TaxLine("TAXS", {{"US", "52.50"}, {"AY", "5.60"}}),
           TaxLine("", {}),
           "FC DEN UA SFO 350.00 /-LAX UA DEN 350.00 USD700.00 END",
@@ -142,12 +156,13 @@ inline std::string StoredFareXml(int fare, const std::string& body) {
 
 inline std::string StoredFare1Xml() {
   return StoredFareXml(
-      1, TaxDataXml({{"US", "63.75"}, {"AY", "11.20"}, {"XF", "9.00"}, {"ZP", "7.60"}}) + AppliesToXml({1, 2}) +
-             SegXml(1, "YLOW", "", "20240315") + SegXml(2, "YLOW", "", "20240315") + SegXml(3, "YLOW", "", "20240322") +
-             "<PsgrFacilityCharge><PFCAry><PFC><Airp>DEN</Airp><Amt>4.50</Amt></PFC><PFC><Airp>SFO</Airp><Amt>4.50</Amt>"
-             "</PFC></PFCAry></PsgrFacilityCharge>"
-             "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>DEN</City><Amt>380</Amt></Tax><Tax><City>SFO</City>"
-             "<Amt>380</Amt></Tax></TaxAry></TaxBreakdown>");
+      1,
+      TaxDataXml({{"US", "63.75"}, {"AY", "11.20"}, {"XF", "9.00"}, {"ZP", "7.60"}}) + AppliesToXml({1, 2}) +
+          SegXml(1, "YLOW", "", "20240315") + SegXml(2, "YLOW", "", "20240315") + SegXml(3, "YLOW", "", "20240322") +
+          "<PsgrFacilityCharge><PFCAry><PFC><Airp>DEN</Airp><Amt>4.50</Amt></PFC><PFC><Airp>SFO</Airp><Amt>4.50</Amt>"
+          "</PFC></PFCAry></PsgrFacilityCharge>"
+          "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>DEN</City><Amt>380</Amt></Tax><Tax><City>SFO</City>"
+          "<Amt>380</Amt></Tax></TaxAry></TaxBreakdown>");
 }
 
 inline std::string StoredFare2Xml() {
@@ -162,11 +177,9 @@ inline nlohmann::json Entry(const std::string& entry, std::vector<std::string> l
 // The whole retrieve: "*FF", the three displays with their "FBI", and both stored fares.
 inline nlohmann::json RetrieveTape() {
   nlohmann::json t;
-  t["terminal"] = nlohmann::json::array({Entry("*FF", FfDisplay()),
-                                         Entry("*FB1P1", FbDisplayFare1(1, "SMITH/JOHN MR")),
+  t["terminal"] = nlohmann::json::array({Entry("*FF", FfDisplay()), Entry("*FB1P1", FbDisplayFare1(1, "SMITH/JOHN MR")),
                                          Entry("*FB1P2", FbDisplayFare1(2, "SMITH/JANE MRS")),
-                                         Entry("*FB2P3", FbDisplayFare2()),
-                                         Entry("FBI", {"IGNORED"})});
+                                         Entry("*FB2P3", FbDisplayFare2()), Entry("FBI", {"IGNORED"})});
   t["xml"] = nlohmann::json::array({{{"contains", "<FareNum>1</FareNum>"}, {"answer", StoredFare1Xml()}},
                                     {{"contains", "<FareNum>2</FareNum>"}, {"answer", StoredFare2Xml()}}});
   return t;

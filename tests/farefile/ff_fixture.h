@@ -36,7 +36,9 @@ class FrmFFTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Adds a terminal answer to the tape (before Start).
-  void Answer(const std::string& entry, std::vector<std::string> lines) { tape["terminal"].push_back(Entry(entry, lines)); }
+  void Answer(const std::string& entry, std::vector<std::string> lines) {
+    tape["terminal"].push_back(Entry(entry, lines));
+  }
   void Ini(const std::string& value) {
     std::ofstream(dir / "dat32com.ini") << "[DefaultConnection]\r\nUsesSpecialCharacters=" << value << "\r\n";
   }

@@ -15,15 +15,13 @@ TEST(DisplayDates, YearFromTheTravelDateOrToday) {
     const char* travel;
     const char* want;
   } cases[] = {
-      {"15MAR", "15MAR", "15/03/2025"},  // travel in March: next year's
-      {"25NOV", "",      "25/11/2024"},  // no travel date: next occurrence from today
-      {"10NOV", "",      "10/11/2025"},
-      {"30DEC", "05JAN", "30/12/2024"},  // before a January journey: the year before it
+      {"15MAR", "15MAR", "15/03/2025"},                                    // travel in March: next year's
+      {"25NOV", "", "25/11/2024"},                                         // no travel date: next occurrence from today
+      {"10NOV", "", "10/11/2025"},      {"30DEC", "05JAN", "30/12/2024"},  // before a January journey: the year before
+                                                                           // it
       {"05JAN", "30DEC", "05/01/2025"},  // after a December journey: the year after it
       {"29FEB", "01MAR", "29/02/2024"},  // the only real date near 01/03/2025
-      {".....", "15MAR", ""},
-      {"15XYZ", "15MAR", ""},
-      {"", "", ""},
+      {".....", "15MAR", ""},           {"15XYZ", "15MAR", ""},           {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " / " + c.travel);
@@ -58,8 +56,8 @@ TEST(FiledFareListReading, CodesNamesAndCount) {
   EXPECT_EQ(FaresWithPassengers(l), (std::vector<int>{1, 2}));
   EXPECT_TRUE(ReadFiledFareList({"filed fares do not exist"}).noFiledFares);
   // A fare number that the list skips still has its place; a passenger line with no fare has none.
-  FiledFareList gap = ReadFiledFareList({FfPassengerLine(5, "EARLY/BIRD"), FfFareLine(3, "S1", "10.00"),
-                                         FfPassengerLine(1, "SMITH/JOHN MR")});
+  FiledFareList gap = ReadFiledFareList(
+      {FfPassengerLine(5, "EARLY/BIRD"), FfFareLine(3, "S1", "10.00"), FfPassengerLine(1, "SMITH/JOHN MR")});
   EXPECT_EQ(gap.codes.size(), 4u);
   EXPECT_EQ(gap.codes[3], "P1");
   EXPECT_EQ(gap.passengerLines, 1);
@@ -67,9 +65,13 @@ TEST(FiledFareListReading, CodesNamesAndCount) {
 }
 
 TEST(FiledFareDisplayReading, TaxesStopAtDotsOrTheLineEnd) {
-  std::vector<std::string> lines = {"*FB1P1", PassengerHeader(1, "A/B"),
+  std::vector<std::string> lines = {"*FB1P1",
+                                    PassengerHeader(1, "A/B"),
                                     TaxLine("TAXS", {{"US", "63.75"}, {"AY", "11.20"}, {"XF", "9.00"}, {"ZP", "7.60"}}),
-                                    TaxLine("", {{"YQ", "120.00"}}), "FC DEN UA SFO", "1.00 END", ">"};
+                                    TaxLine("", {{"YQ", "120.00"}}),
+                                    "FC DEN UA SFO",
+                                    "1.00 END",
+                                    ">"};
   lines[3] = Left(lines[3], 21);  // the continuation ends after its first tax
   auto d = ReadFiledFareDisplayLines(lines, Date{2024, 2, 20});
   ASSERT_EQ(d.size(), 1u);
@@ -78,8 +80,8 @@ TEST(FiledFareDisplayReading, TaxesStopAtDotsOrTheLineEnd) {
 }
 
 TEST(FiledFareDisplayReading, PassengersWithoutAFareLineAndExtraLines) {
-  auto d = ReadFiledFareDisplayLines({"", "junk before", PassengerHeader(1, "A/B"), "ENDORSEMENTS> EB - A//B",
-                                      " C", ">", "*FB2P2", PassengerHeader(2, "C/D")},
+  auto d = ReadFiledFareDisplayLines({"", "junk before", PassengerHeader(1, "A/B"), "ENDORSEMENTS> EB - A//B", " C",
+                                      ">", "*FB2P2", PassengerHeader(2, "C/D")},
                                      Date{2024, 2, 20});
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].fareNumber, 0);

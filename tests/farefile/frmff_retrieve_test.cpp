@@ -109,7 +109,8 @@ TEST_F(Retrieve, SheetCellsFromTheDisplayPositionsAndTheStoredFare) {
       {3, 2, 9, ""},
   };
   for (const CellCase& c : cases) {
-    SCOPED_TRACE("sheet " + std::to_string(c.sheet) + " col " + std::to_string(c.col) + " row " + std::to_string(c.row));
+    SCOPED_TRACE("sheet " + std::to_string(c.sheet) + " col " + std::to_string(c.col) + " row " +
+                 std::to_string(c.row));
     EXPECT_EQ(S(c.sheet).Text(c.col, c.row), c.text);
   }
   // Every editable value has its loaded copy eleven columns to the right.

@@ -18,7 +18,9 @@ class Saving : public FrmFFTest {
     ASSERT_TRUE(Start());
     TakeEntries();
   }
-  bool Save() { return Run([this] { w->CmdSave_Click(); }); }
+  bool Save() {
+    return Run([this] { w->CmdSave_Click(); });
+  }
 };
 
 TEST_F(Saving, EndorsementOnly) {
@@ -135,8 +137,8 @@ TEST_F(Saving, PfcAndZpEntriesJoinAnItemChange) {
   G().AgentEdit(4, 4, "XF4.50");
   G().AgentEdit(7, 5, "XF13.50");
   EXPECT_FALSE(Save());
-  EXPECT_EQ(TakeEntries(), (std::vector<std::string>{"*FB1P1", "FBUBG1/30K|TAX3/13.50XF", "FBUPFC/DEN4.50SFO4.50LAX4.50",
-                                                     "FBUTB1/", "FBUTTL/", "FBF"}));
+  EXPECT_EQ(TakeEntries(), (std::vector<std::string>{"*FB1P1", "FBUBG1/30K|TAX3/13.50XF",
+                                                     "FBUPFC/DEN4.50SFO4.50LAX4.50", "FBUTB1/", "FBUTTL/", "FBF"}));
 }
 
 TEST_F(Saving, IncompletePfcRetryStaysAndCancelEnds) {

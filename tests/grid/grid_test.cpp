@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "grid/grid.h"
+
+#include <gtest/gtest.h>
 
 namespace kf {
 namespace {

@@ -142,8 +142,8 @@ TEST(TapeHost, LenientReuseAndStrictReports) {
   host.Finish();
   EXPECT_EQ(tr.lines, (std::vector<std::string>{
                           "> *HTI", "> ER", "> ER", "> ER", "= TAPE expected entry QEM/SGN but got ER", "> FBF",
-                          "= TAPE unexpected entry FBF (the tape has no more entries)",
-                          "= TAPE unused entry QEM/SGN", "= TAPE unused request containing <CurrentPNR/>"}));
+                          "= TAPE unexpected entry FBF (the tape has no more entries)", "= TAPE unused entry QEM/SGN",
+                          "= TAPE unused request containing <CurrentPNR/>"}));
 }
 
 TEST(TapeHost, FailItemRaisesAHostError) {

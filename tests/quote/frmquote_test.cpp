@@ -91,8 +91,9 @@ TEST_F(QuoteWindowTest, LoadListsPassengersAndUnflownSegments) {
 }
 
 TEST_F(QuoteWindowTest, LoadWithoutBookingStopsTheProgram) {
-  const std::string answer = "<PNRBFManagement_11><PNRBFRetrieve><ErrorCode>1</ErrorCode></PNRBFRetrieve>"
-                             "</PNRBFManagement_11>";
+  const std::string answer =
+      "<PNRBFManagement_11><PNRBFRetrieve><ErrorCode>1</ErrorCode></PNRBFRetrieve>"
+      "</PNRBFManagement_11>";
   EXPECT_THROW(Open(BookingTape(answer).Build()), ProgramEnded);
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, "Error retrieving booking or no booking present");
@@ -256,9 +257,9 @@ TEST_F(QuoteWindowTest, NoValidFareLaysOutThreeOptions) {
   // Fare lines from row 3; each column's components are added at the bottom of the grid.
   EXPECT_EQ(OptionColumn(s, 1), (std::vector<std::string>{"P1-2      120.00   25.30     145.30 ADT",
                                                           "HAN SGN YOW           ", "", "", ""}));
-  EXPECT_EQ(OptionColumn(s, 2),
-            (std::vector<std::string>{"P1         80.00   25.30     105.30 ADT", "P2         95.00   25.30     120.30 ADT",
-                                      "HAN DAD BLXOW         ", "DAD SGN BLXOW         ", ""}));
+  EXPECT_EQ(OptionColumn(s, 2), (std::vector<std::string>{"P1         80.00   25.30     105.30 ADT",
+                                                          "P2         95.00   25.30     120.30 ADT",
+                                                          "HAN DAD BLXOW         ", "DAD SGN BLXOW         ", ""}));
   EXPECT_EQ(OptionColumn(s, 3), (std::vector<std::string>{"P1-2       70.00   25.30      95.30 ADT", "", "", "",
                                                           "HAN SGN ELOW          "}));
   EXPECT_EQ(s.Text(4, 1), "FQ/S1-2@YOW/CVN:USD/ET");
@@ -515,11 +516,10 @@ TEST_F(QuoteWindowTest, GapWarningAbortEndsTheProgram) {
 TEST_F(QuoteWindowTest, FlownFirstSegmentSendsBookingSegmentNumbers) {
   // Segment 1 is flown, so the rows list segments 2, 3 and 4; the agent leaves out row 2,
   // which is the booking's segment 3.
-  const std::string booking =
-      Booking(NameGroup(1, "NGUYEN", 2) + FirstName(1, "VAN AN MR") + FirstName(2, "THI BINH MRS") +
-              AirSeg(1, "VN", "244", "20240301", "SGN", "HAN", "Y", true) +
-              AirSeg(2, "VN", "123", "20240305", "HAN", "DAD") + AirSeg(3, "VN", "155", "20240306", "DAD", "HUI") +
-              AirSeg(4, "VN", "1545", "20240308", "HUI", "SGN"));
+  const std::string booking = Booking(
+      NameGroup(1, "NGUYEN", 2) + FirstName(1, "VAN AN MR") + FirstName(2, "THI BINH MRS") +
+      AirSeg(1, "VN", "244", "20240301", "SGN", "HAN", "Y", true) + AirSeg(2, "VN", "123", "20240305", "HAN", "DAD") +
+      AirSeg(3, "VN", "155", "20240306", "DAD", "HUI") + AirSeg(4, "VN", "1545", "20240308", "HUI", "SGN"));
   Open(GapTape(booking, "FQ/S2.4/CVN:USD/ET", "S2.4")
            .Entry("FQ/S2@YOW.4@BOW/CVN:USD/ET", {">FQ/S2@YOW.4@BOW/CVN:USD/ET", "FILED FARE 1"})
            .Build());

@@ -1,9 +1,9 @@
 // Quote entry composition: selection lists, the four quote entries and the filing suffix.
+#include "quote/quote_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "quote/quote_entries.h"
 
 namespace kf {
 namespace {
@@ -65,28 +65,30 @@ TEST(QuoteEntries, ComposedFromTicksFieldsAndSeparator) {
       {"everything chosen", Segments("TT"), Passengers("TT"), Fields("+"), "", "FQ/CVN:USD/ET", "FQ.Y/CVN:USD/ET",
        "FQBA++-AB/CVN:USD/ET", "FQBB++-AB/CVN:USD/ET", "CVN:USD/ET", "", "", ""},
       {"segment 4 of 5 left out", Segments("TTTUT"), Passengers("T"), Fields(), "", "FQ/S1-3.5/CVN:USD/ET",
-       "FQ.Y/S1-3.5/CVN:USD/ET", "FQBA++-AB/S1-3.5/CVN:USD/ET", "FQBB++-AB/S1-3.5/CVN:USD/ET", "CVN:USD/ET",
-       "S1-3.5", "4", ""},
+       "FQ.Y/S1-3.5/CVN:USD/ET", "FQBA++-AB/S1-3.5/CVN:USD/ET", "FQBB++-AB/S1-3.5/CVN:USD/ET", "CVN:USD/ET", "S1-3.5",
+       "4", ""},
       {"two runs of seven", Segments("TTUTTTU"), Passengers("T"), Fields(), "", "FQ/S1-2.4-6/CVN:USD/ET",
        "FQ.Y/S1-2.4-6/CVN:USD/ET", "FQBA++-AB/S1-2.4-6/CVN:USD/ET", "FQBB++-AB/S1-2.4-6/CVN:USD/ET", "CVN:USD/ET",
        "S1-2.4-6", "3,7", ""},
-      {"account and fare basis with |", Segments("TT"), Passengers("T"), With(Fields("|"), [](QuoteFields& f) {
-         f.account = "ABC";
-         f.fareBasis = "YOW";
-       }),
+      {"account and fare basis with |", Segments("TT"), Passengers("T"),
+       With(Fields("|"),
+            [](QuoteFields& f) {
+              f.account = "ABC";
+              f.fareBasis = "YOW";
+            }),
        "", "FQ-ABC@YOW/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQBA||-AB-ABC:NR/CVN:USD/ET", "FQBB||-AB-ABC/CVN:USD/ET",
        "CVN:USD/ET", "", "", ""},
-      {"account alone", Segments("T"), Passengers("T"), With(Fields(), [](QuoteFields& f) { f.account = "ABC"; }),
-       "", "FQ-ABC/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQBA++-AB-ABC:NR/CVN:USD/ET", "FQBB++-AB-ABC/CVN:USD/ET",
-       "CVN:USD/ET", "", "", ""},
+      {"account alone", Segments("T"), Passengers("T"), With(Fields(), [](QuoteFields& f) { f.account = "ABC"; }), "",
+       "FQ-ABC/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQBA++-AB-ABC:NR/CVN:USD/ET", "FQBB++-AB-ABC/CVN:USD/ET", "CVN:USD/ET",
+       "", "", ""},
       {"fare basis alone", Segments("T"), Passengers("T"), With(Fields(), [](QuoteFields& f) { f.fareBasis = "YOW"; }),
-       "", "FQ@YOW/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQBA++-AB/CVN:USD/ET", "FQBB++-AB/CVN:USD/ET", "CVN:USD/ET", "",
-       "", ""},
+       "", "FQ@YOW/CVN:USD/ET", "FQ.Y/CVN:USD/ET", "FQBA++-AB/CVN:USD/ET", "FQBB++-AB/CVN:USD/ET", "CVN:USD/ET", "", "",
+       ""},
       {"type of passenger 2 changed", Segments("T"), Passengers("TT", {"", "C05"}), Fields(), "",
        "FQ/P1.2*C05/CVN:USD/ET", "FQ.Y/P1.2*C05/CVN:USD/ET", "FQBA++-AB/P1.2*C05/CVN:USD/ET",
        "FQBB++-AB/P1.2*C05/CVN:USD/ET", "CVN:USD/ET", "", "", "P1.2*C05"},
-      {"passenger 1 left out", Segments("T"), Passengers("UT"), Fields(), "", "FQ/P2/CVN:USD/ET",
-       "FQ.Y/P2/CVN:USD/ET", "FQBA++-AB/P2/CVN:USD/ET", "FQBB++-AB/P2/CVN:USD/ET", "CVN:USD/ET", "", "", "P2"},
+      {"passenger 1 left out", Segments("T"), Passengers("UT"), Fields(), "", "FQ/P2/CVN:USD/ET", "FQ.Y/P2/CVN:USD/ET",
+       "FQBA++-AB/P2/CVN:USD/ET", "FQBB++-AB/P2/CVN:USD/ET", "CVN:USD/ET", "", "", "P2"},
       {"an unticked passenger's changed type still lists the others", Segments("T"), Passengers("TU", {"", "CHD"}),
        Fields(), "", "FQ/P1/CVN:USD/ET", "FQ.Y/P1/CVN:USD/ET", "FQBA++-AB/P1/CVN:USD/ET", "FQBB++-AB/P1/CVN:USD/ET",
        "CVN:USD/ET", "", "", "P1"},
@@ -101,16 +103,14 @@ TEST(QuoteEntries, ComposedFromTicksFieldsAndSeparator) {
       {"transit on an unticked row is not sent", Segments("TtX"), Passengers("T"), Fields(), "",
        "FQ/S1.3/X3/CVN:USD/ET", "FQ.Y/S1.3/X3/CVN:USD/ET", "FQBA++-AB/S1.3/X3/CVN:USD/ET",
        "FQBB++-AB/S1.3/X3/CVN:USD/ET", "X3/CVN:USD/ET", "S1.3", "2", ""},
-      {"public fares, all pieces in order", Segments("TXUT"), Passengers("TU"), With(Fields(), [](QuoteFields& f) {
-         f.publicOnly = true;
-       }),
-       "", "FQ/S1-2.4/P1/X2/CVN:USD/ET:N", "FQ.Y/S1-2.4/P1/X2/CVN:USD/ET:N", "FQBA++-AB/S1-2.4/P1/X2/CVN:USD/ET:N",
-       "FQBB++-AB/S1-2.4/P1/X2/CVN:USD/ET:N", "X2/CVN:USD/ET:N", "S1-2.4", "3", "P1"},
+      {"public fares, all pieces in order", Segments("TXUT"), Passengers("TU"),
+       With(Fields(), [](QuoteFields& f) { f.publicOnly = true; }), "", "FQ/S1-2.4/P1/X2/CVN:USD/ET:N",
+       "FQ.Y/S1-2.4/P1/X2/CVN:USD/ET:N", "FQBA++-AB/S1-2.4/P1/X2/CVN:USD/ET:N", "FQBB++-AB/S1-2.4/P1/X2/CVN:USD/ET:N",
+       "X2/CVN:USD/ET:N", "S1-2.4", "3", "P1"},
       {"ARNK rows never count", Segments("TaT"), Passengers("T"), Fields(), "", "FQ/CVN:USD/ET", "FQ.Y/CVN:USD/ET",
        "FQBA++-AB/CVN:USD/ET", "FQBB++-AB/CVN:USD/ET", "CVN:USD/ET", "", "", ""},
-      {"booking numbers after a flown segment", Segments("TUT", 2), Passengers("T"), Fields(), "",
-       "FQ/S2.4/CVN:USD/ET", "FQ.Y/S2.4/CVN:USD/ET", "FQBA++-AB/S2.4/CVN:USD/ET", "FQBB++-AB/S2.4/CVN:USD/ET",
-       "CVN:USD/ET", "S2.4", "3", ""},
+      {"booking numbers after a flown segment", Segments("TUT", 2), Passengers("T"), Fields(), "", "FQ/S2.4/CVN:USD/ET",
+       "FQ.Y/S2.4/CVN:USD/ET", "FQBA++-AB/S2.4/CVN:USD/ET", "FQBB++-AB/S2.4/CVN:USD/ET", "CVN:USD/ET", "S2.4", "3", ""},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +140,8 @@ TEST(QuoteEntries, SelectionWithoutSegmentOrPassengerIsRefused) {
       {"no passenger ticked", Segments("T"), Passengers("UU"), kSelectPaxMessage},
       {"the segment test comes first", Segments("U"), Passengers("U"), kSelectSegmentMessage},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComposeQuoteEntries(c.segments, c.passengers, Fields()).error, c.error) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ComposeQuoteEntries(c.segments, c.passengers, Fields()).error, c.error) << c.name;
 }
 
 TEST(QuoteEntries, CollapseRanges) {

@@ -23,7 +23,9 @@ namespace kf::test {
 
 // ---- Booking answers -------------------------------------------------------------------
 
-inline std::string El(const std::string& tag, const std::string& text) { return "<" + tag + ">" + text + "</" + tag + ">"; }
+inline std::string El(const std::string& tag, const std::string& text) {
+  return "<" + tag + ">" + text + "</" + tag + ">";
+}
 
 inline std::string NameGroup(int num, const std::string& last, int count, const std::string& type = "") {
   return El("LNameInfo", El("LNameNum", std::to_string(num)) + El("NumPsgrs", std::to_string(count)) +
@@ -210,8 +212,12 @@ class QuoteWindowTest : public ::testing::Test {
       if (StartsWith(l, "> ")) e.push_back(l.substr(2));
     return e;
   }
-  void Quote() { form->Fire([this] { form->CmdQuote.onClick(); }); }
-  void Choose(int col) { form->Fire([this, col] { form->faropt.grid.AgentPressButton(col, 1); }); }
+  void Quote() {
+    form->Fire([this] { form->CmdQuote.onClick(); });
+  }
+  void Choose(int col) {
+    form->Fire([this, col] { form->faropt.grid.AgentPressButton(col, 1); });
+  }
   Sheet& Options() { return form->faropt.grid.S(); }
   Sheet& Itinerary() { return form->Itifar.grid.S(); }
   Sheet& Passengers() { return form->Paxfar.grid.S(); }

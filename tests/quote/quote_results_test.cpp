@@ -1,15 +1,16 @@
 // Reading the alternative answers by position: fare lines, the best fare line, the fare
 // components and the segment text of the filing entry.
+#include "quote/quote_results.h"
+
 #include <gtest/gtest.h>
 
 #include "quote/quote_fixture.h"
-#include "quote/quote_results.h"
 
 namespace kf {
 namespace {
 
-using test::Construction;
 using test::ComponentLine;
+using test::Construction;
 using test::PairedFare;
 using test::SingleFare;
 using test::TwoLineHead;
@@ -20,7 +21,7 @@ TEST(QuoteFareLines, SingleLineFormReadsItsPositions) {
       "FQ.Y/CVN:USD/ET",
       "   PSGR         FARE   TAXES      TOTAL PTC",
       SingleFare("1-2", "USD", "120.00", "25.30", "145.30"),
-      SingleFare("3", "EUR", "300.00", "10.00", "310.00"),  // another currency: neither counted nor shown
+      SingleFare("3", "EUR", "300.00", "10.00", "310.00"),         // another currency: neither counted nor shown
       PairedFare("3", "YOW", "USD", "999.00", "1.00", "1000.00"),  // FQG lines are not this form's
       SingleFare("4", "USD", "90.00", "25.30", "115.30", "C05"),
       "GRAND TOTAL USD     260.60",
@@ -43,8 +44,11 @@ TEST(QuoteFareLines, BestIndexIsTheFirstHighestAmount) {
     int bestIndex;
   };
   const std::vector<Case> cases = {
-      {{"120.00", "90.00"}, 1}, {{"90.00", "120.00"}, 2}, {{"100.00", "100.00"}, 1},
-      {{"9.50", "10.00", "1250.00"}, 3}, {{}, 0},
+      {{"120.00", "90.00"}, 1},
+      {{"90.00", "120.00"}, 2},
+      {{"100.00", "100.00"}, 1},
+      {{"9.50", "10.00", "1250.00"}, 3},
+      {{}, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> single, paired;
@@ -122,9 +126,9 @@ TEST(QuoteFareComponents, OnlyNumberedLinesAfterTheLastHeader) {
       " 1       SGN HAN OLD          NUC 9.00",  // before the last header: ignored
       "   FARE  COMPONENT   BASIS",
       ComponentLine(1, "HAN", "DAD", "YOW"),
-      "        XF HAN4.50",                       // not numbered: ignored
+      "        XF HAN4.50",                      // not numbered: ignored
       " 0       DAD SGN ZERO         NUC 1.00",  // numbered 0: ignored
-      " 2       DAD SGN NORUN",                   // no run of six blanks: an empty component
+      " 2       DAD SGN NORUN",                  // no run of six blanks: an empty component
   };
   std::vector<std::string> c = ReadFareComponents(stored);
   ASSERT_EQ(c.size(), 2u);
@@ -163,25 +167,51 @@ TEST(QuoteSegmentText, WalksComponentsOverTheTickedRows) {
     bool gap;
   };
   const std::vector<Case> cases = {
-      {"one component over two rows", {Row("HAN", "DAD"), Row("DAD", "SGN")}, {Component("HAN", "SGN", "YOW")},
-       "S1-2@YOW", false},
-      {"two components", {Row("HAN", "DAD"), Row("DAD", "SGN")},
-       {Component("HAN", "DAD", "YOW"), Component("DAD", "SGN", "BOW")}, "S1@YOW.2@BOW", false},
-      {"an unticked row between", {Row("HAN", "DAD"), Row("DAD", "HUI", false), Row("HUI", "SGN")},
-       {Component("HAN", "DAD", "YOW"), Component("HUI", "SGN", "BOW")}, "S1@YOW.3@BOW", true},
-      {"ARNK passed over", {Row("HAN", "DAD"), ArnkRow(), Row("SGN", "HAN")},
-       {Component("HAN", "DAD", "YOW"), Component("SGN", "HAN", "BOW")}, "S1@YOW.3@BOW", false},
-      {"unticked ARNK makes no gap", {Row("HAN", "DAD"), ArnkRow(false), Row("SGN", "HAN")},
-       {Component("HAN", "DAD", "YOW"), Component("SGN", "HAN", "BOW")}, "S1@YOW.3@BOW", false},
+      {"one component over two rows",
+       {Row("HAN", "DAD"), Row("DAD", "SGN")},
+       {Component("HAN", "SGN", "YOW")},
+       "S1-2@YOW",
+       false},
+      {"two components",
+       {Row("HAN", "DAD"), Row("DAD", "SGN")},
+       {Component("HAN", "DAD", "YOW"), Component("DAD", "SGN", "BOW")},
+       "S1@YOW.2@BOW",
+       false},
+      {"an unticked row between",
+       {Row("HAN", "DAD"), Row("DAD", "HUI", false), Row("HUI", "SGN")},
+       {Component("HAN", "DAD", "YOW"), Component("HUI", "SGN", "BOW")},
+       "S1@YOW.3@BOW",
+       true},
+      {"ARNK passed over",
+       {Row("HAN", "DAD"), ArnkRow(), Row("SGN", "HAN")},
+       {Component("HAN", "DAD", "YOW"), Component("SGN", "HAN", "BOW")},
+       "S1@YOW.3@BOW",
+       false},
+      {"unticked ARNK makes no gap",
+       {Row("HAN", "DAD"), ArnkRow(false), Row("SGN", "HAN")},
+       {Component("HAN", "DAD", "YOW"), Component("SGN", "HAN", "BOW")},
+       "S1@YOW.3@BOW",
+       false},
       {"round trip in one component each way",
        {Row("HAN", "DAD"), Row("DAD", "SGN"), Row("SGN", "DAD"), Row("DAD", "HAN")},
-       {Component("HAN", "SGN", "YOW"), Component("SGN", "HAN", "YRT")}, "S1-2@YOW.3-4@YRT", false},
-      {"booking numbers after a flown segment", {Row("HAN", "DAD", true, 2), Row("DAD", "SGN", true, 3)},
-       {Component("HAN", "SGN", "YOW")}, "S2-3@YOW", false},
-      {"booking numbers from 10 up", {Row("HAN", "DAD", true, 11), Row("DAD", "SGN", true, 12)},
-       {Component("HAN", "DAD", "YOW"), Component("DAD", "SGN", "BOW")}, "S11@YOW.12@BOW", false},
-      {"a range from 10 up", {Row("HAN", "DAD", true, 11), Row("DAD", "SGN", true, 12)},
-       {Component("HAN", "SGN", "YOW")}, "S11-12@YOW", false},
+       {Component("HAN", "SGN", "YOW"), Component("SGN", "HAN", "YRT")},
+       "S1-2@YOW.3-4@YRT",
+       false},
+      {"booking numbers after a flown segment",
+       {Row("HAN", "DAD", true, 2), Row("DAD", "SGN", true, 3)},
+       {Component("HAN", "SGN", "YOW")},
+       "S2-3@YOW",
+       false},
+      {"booking numbers from 10 up",
+       {Row("HAN", "DAD", true, 11), Row("DAD", "SGN", true, 12)},
+       {Component("HAN", "DAD", "YOW"), Component("DAD", "SGN", "BOW")},
+       "S11@YOW.12@BOW",
+       false},
+      {"a range from 10 up",
+       {Row("HAN", "DAD", true, 11), Row("DAD", "SGN", true, 12)},
+       {Component("HAN", "SGN", "YOW")},
+       "S11-12@YOW",
+       false},
       {"no components", {Row("HAN", "DAD")}, {}, "", false},
   };
   for (const Case& c : cases) {

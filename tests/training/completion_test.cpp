@@ -128,8 +128,8 @@ TEST(ExchangeMask, FilledByTheExchangeAndReadBackByTheHost) {
   const std::vector<std::string> adc = Raw(st, filled);
   ASSERT_FALSE(adc.empty());
   const nlohmann::json& kept = st.extra["addCollectMask"];
-  EXPECT_EQ(kept["paidTaxes"], nlohmann::json({"US58.50", "ZP20.80", "XF18.00", "AY11.20", "YC5.50", "XY7.00",
-                                                "XA3.96", "XT3.25"}));
+  EXPECT_EQ(kept["paidTaxes"],
+            nlohmann::json({"US58.50", "ZP20.80", "XF18.00", "AY11.20", "YC5.50", "XY7.00", "XA3.96", "XT3.25"}));
   EXPECT_EQ(kept["oldFare"], "780.00");
   EXPECT_EQ(kept["cityPair"], "SFO/LAX");
   EXPECT_EQ(kept["addCollect"], "75.25");
@@ -198,13 +198,31 @@ TEST_P(AdditionalCollection, HostFigureIsTheSheetsGrossFigure) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdditionalCollection,
     ::testing::Values(
-        AdcCase{"DefaultBooking", "USD780.00", "", "USD850.00", "", {"US58.50", "ZP14.40", "XF9.00", "AY11.20"},
-                {"US63.75", "ZP15.60", "XF13.50", "AY11.20"}, "80.95"},
-        AdcCase{"CheaperWithLowerTaxes", "USD900.00", "", "USD850.00", "", {"US58.50", "AY11.20"},
-                {"US55.00", "AY11.20"}, "0"},
+        AdcCase{"DefaultBooking",
+                "USD780.00",
+                "",
+                "USD850.00",
+                "",
+                {"US58.50", "ZP14.40", "XF9.00", "AY11.20"},
+                {"US63.75", "ZP15.60", "XF13.50", "AY11.20"},
+                "80.95"},
+        AdcCase{"CheaperWithLowerTaxes",
+                "USD900.00",
+                "",
+                "USD850.00",
+                "",
+                {"US58.50", "AY11.20"},
+                {"US55.00", "AY11.20"},
+                "0"},
         AdcCase{"CheaperFareHigherTax", "USD900.00", "", "USD850.00", "", {"US50.00"}, {"US60.00", "YQ12.00"}, "22.00"},
-        AdcCase{"Equivalents", "USD780.00", "VND19500000", "USD850.00", "VND21250000", {"JC250000"},
-                {"JC250000", "AX125000"}, "1875000"},
+        AdcCase{"Equivalents",
+                "USD780.00",
+                "VND19500000",
+                "USD850.00",
+                "VND21250000",
+                {"JC250000"},
+                {"JC250000", "AX125000"},
+                "1875000"},
         AdcCase{"NoTaxesAtAll", "USD100.00", "", "USD100.00", "", {}, {}, "0"}),
     [](const ::testing::TestParamInfo<AdcCase>& i) { return i.param.name; });
 
@@ -416,7 +434,8 @@ TEST(WorkAreas, ChangeAnswersCarryTheMarkersTheExchangeLooksFor) {
 
 TEST(GeneralRemarks, AddedAsWrittenAndKept) {
   TrainingState st = DefaultState();
-  const std::vector<std::string> remarks{"TRAN/VAN HUNG MR:0167382451001", "R&D <TEST> \"A\"", std::string("CAF\xC9 A")};
+  const std::vector<std::string> remarks{"TRAN/VAN HUNG MR:0167382451001", "R&D <TEST> \"A\"",
+                                         std::string("CAF\xC9 A")};
   for (const auto& r : remarks) {
     XmlDocument doc;
     ASSERT_TRUE(doc.LoadXML(Xml(st, req::GeneralRemark(r))));
@@ -443,8 +462,8 @@ class StageOnTrainingHost : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kf_completion_" + std::to_string(::getpid()) + "_" + info->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("kf_completion_" + std::to_string(::getpid()) + "_" + info->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -603,4 +622,3 @@ TEST_F(StageOnTrainingHost, WholeExchangeOfTheDefaultBookingAgreesWithTheHost) {
 
 }  // namespace
 }  // namespace kf
-

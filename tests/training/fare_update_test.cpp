@@ -235,7 +235,9 @@ TEST(FareUpdateDump, DescribeBookingShowsFiledItemsModifiersAndRemarks) {
   host.State().remarks.push_back("7SG1/7SG1/KQ7X2M");
   std::string dump = test::Joined(host.DescribeBooking());
   EXPECT_NE(dump.find("BOOKING KQ7X2M OWNER 7SG1"), std::string::npos);
-  EXPECT_NE(dump.find("  SEGMENT 2 AS FARE SEG 1 FB YLOW NVB 2027-01-15 NVA 2027-01-15 BG 1PC CONNECTION"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  SEGMENT 2 AS FARE SEG 1 FB YLOW NVB 2027-01-15 NVA 2027-01-15 BG 1PC CONNECTION"),
+            std::string::npos)
+      << dump;
   EXPECT_NE(dump.find("  TAXES 1:US63.75 2:ZP15.60 3:XF13.50 4:AY11.20"), std::string::npos);
   EXPECT_NE(dump.find("TICKET MODIFIER FARE 1 FEX0167382451001"), std::string::npos);
   EXPECT_NE(dump.find("REMARK 7SG1/7SG1/KQ7X2M"), std::string::npos);

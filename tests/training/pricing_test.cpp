@@ -129,7 +129,8 @@ const char kQuoteOptionsScenario[] = R"({
 
 std::string UnableToFileScenario() {
   nlohmann::json j = nlohmann::json::parse(kQuoteOptionsScenario);
-  j["description"] = "The quote's options as in quoteoptions.json, on a host that refuses to file them: UNABLE TO FILE.";
+  j["description"] =
+      "The quote's options as in quoteoptions.json, on a host that refuses to file them: UNABLE TO FILE.";
   j["refuse"] = {{"unableToFile", true}};
   return j.dump(2);
 }
@@ -163,7 +164,8 @@ std::string FiledSince(const TrainingState& st, size_t from) {
     const auto& f = st.scenario.fares[i];
     std::vector<std::string> pax, bases;
     for (int p : f.passengers) pax.push_back(std::to_string(p));
-    for (const auto& s : f.segments) bases.push_back(s.fareBasis + (s.ticketDesignator.empty() ? "" : "/" + s.ticketDesignator));
+    for (const auto& s : f.segments)
+      bases.push_back(s.fareBasis + (s.ticketDesignator.empty() ? "" : "/" + s.ticketDesignator));
     std::string text = f.passengerType + " P" + Join(pax, ".") + " " + f.base.currency + f.base.amount;
     if (!f.equivalent.Empty()) text += " EQ " + f.equivalent.currency + f.equivalent.amount;
     out.push_back(text + " " + Join(bases, ","));
@@ -222,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModifierCase{"FQ-ABC@BOW/CVN:USD/ET", "", "ADT P1.2 USD80.00 BOW,BOW | C05 P3 USD80.00 BOW,BOW"},
         ModifierCase{"FQ@ZZZ/CVN:USD/ET", "NO VALID FARE FOR INPUT CRITERIA", ""},
         // Segment selection.
-        ModifierCase{"FQ/S1/CVN:USD/ET", "", "ADT P1.2 VND1750000 EQ USD70.00 YOW1 | C05 P3 VND1750000 EQ USD70.00 YOW1"},
+        ModifierCase{"FQ/S1/CVN:USD/ET", "",
+                     "ADT P1.2 VND1750000 EQ USD70.00 YOW1 | C05 P3 VND1750000 EQ USD70.00 YOW1"},
         ModifierCase{"FQ/S2/CVN:USD/ET", "NO VALID FARE FOR INPUT CRITERIA", ""},
         ModifierCase{"FQ/S5/CVN:USD/ET", "INVALID SEGMENT NUMBER", ""},
         // Passengers and passenger types.
@@ -585,8 +588,9 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{R"({"solutions": [{"fares": {}}]})", "pricing.solutions[0].components is missing"},
         SectionCase{R"({"solutions": [{"quotes": ["FQX"], "components": [], "fares": {}}]})",
                     "pricing.solutions[0].quotes[0] must be \"FQ\", \"FQ.Y\", \"FQBA\" or \"FQBB\""},
-        SectionCase{R"({"solutions": [{"components": [{"segments": [1], "basis": "Y/B"}], "fares": {}}]})",
-                    "pricing.solutions[0].components[0].basis must be a fare basis without blanks, \".\", \"/\" or \"@\""},
+        SectionCase{
+            R"({"solutions": [{"components": [{"segments": [1], "basis": "Y/B"}], "fares": {}}]})",
+            "pricing.solutions[0].components[0].basis must be a fare basis without blanks, \".\", \"/\" or \"@\""},
         SectionCase{R"({"solutions": [{"components": [{"segments": [1], "basis": "Y"}], "fares": {"ADT": {}}}]})",
                     "pricing.solutions[0].fares.ADT.prices is missing"},
         SectionCase{R"({"solutions": [{"components": [{"segments": [1], "basis": "Y"}],
@@ -647,8 +651,12 @@ class QuoteWindow : public ::testing::Test {
     form = static_cast<FrmQuote*>(ctx_->forms.Get("frmquote"));
     ctx_->forms.Show("frmquote");
   }
-  void Quote() { form->Fire([this] { form->CmdQuote.onClick(); }); }
-  void Choose(int col) { form->Fire([this, col] { form->faropt.grid.AgentPressButton(col, 1); }); }
+  void Quote() {
+    form->Fire([this] { form->CmdQuote.onClick(); });
+  }
+  void Choose(int col) {
+    form->Fire([this, col] { form->faropt.grid.AgentPressButton(col, 1); });
+  }
   std::vector<std::string> Entries() const {
     std::vector<std::string> e;
     for (const std::string& l : transcript_.lines)
@@ -702,8 +710,9 @@ TEST_F(QuoteWindow, ForcedFareBasisPricesWithTheWarning) {
   desktop.answers = {vbNo};
   Quote();
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FQ@BOW/CVN:USD/ET"}));
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{
-                         "Warning | Farebasis code modified fare and will not be GUARANTEED. Continue with fare mask"}));
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{
+                "Warning | Farebasis code modified fare and will not be GUARANTEED. Continue with fare mask"}));
   EXPECT_EQ(FiledSince(State(), 0), "ADT P1.2 USD80.00 BOW,BOW | C05 P3 USD80.00 BOW,BOW");
 }
 
@@ -728,8 +737,9 @@ TEST_F(QuoteWindow, NoValidFareGivesTwoOptionsTheDuplicateHidden) {
   EXPECT_FALSE(s.ColHidden(1));
   EXPECT_FALSE(s.ColHidden(2));
   EXPECT_TRUE(s.ColHidden(3));  // the same filing entry as option 2
-  EXPECT_EQ(Column(1), (std::vector<std::string>{"P1-2      350.00   15.00     365.00 ADT",
-                                                 "P3        262.50   10.00     272.50 C05", PadRight("HAN SGN Y", 22)}));
+  EXPECT_EQ(Column(1),
+            (std::vector<std::string>{"P1-2      350.00   15.00     365.00 ADT",
+                                      "P3        262.50   10.00     272.50 C05", PadRight("HAN SGN Y", 22)}));
   EXPECT_EQ(Column(2), (std::vector<std::string>{"P1-2      150.00   10.00     160.00 ADT",
                                                  "P3        112.50   10.00     122.50 C05", PadRight("HAN DAD MOW", 22),
                                                  PadRight("DAD SGN LOW", 22)}));
@@ -755,8 +765,9 @@ TEST_F(QuoteWindow, UnableToFileLeavesTheQuoteWindowOpen) {
   Quote();
   desktop.answers = {vbYes};
   Choose(1);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Warning | Fare quoted with this option will not be GUARANTEED. Continue",
-                                               "Kelm fare | UNABLE TO FILE"}));
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{"Warning | Fare quoted with this option will not be GUARANTEED. Continue",
+                                      "Kelm fare | UNABLE TO FILE"}));
   EXPECT_TRUE(form->visible);
   EXPECT_TRUE(State().scenario.fares.empty());
 }

@@ -1,6 +1,8 @@
 // Scenario files: the bundled samples load, the built-in default is the shipped file, the
 // state-file form reads back to the same booking, and broken files are refused with a
 // message naming the file and the field.
+#include "training/scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "common/number.h"
-#include "training/scenario.h"
 #include "training_support.h"
 
 namespace kf::training {

@@ -119,10 +119,10 @@ TEST_F(StateFile, UnreadableStateFileStopsTheStartNamingIt) {
   struct {
     const char* text;
     const char* message;
-  } cases[] = {{"{ broken", "not valid JSON"},
-               {"{\"kind\": \"something else\"}", "is not a training state file"},
-               {"{\"kind\": \"kelmfare training state\", \"booking\": {\"names\": 1}}",
-                "booking: recordLocator is missing"}};
+  } cases[] = {
+      {"{ broken", "not valid JSON"},
+      {"{\"kind\": \"something else\"}", "is not a training state file"},
+      {"{\"kind\": \"kelmfare training state\", \"booking\": {\"names\": 1}}", "booking: recordLocator is missing"}};
   for (const auto& c : cases) {
     std::ofstream(file_) << c.text;
     try {

@@ -75,8 +75,8 @@ TEST(BookingAnswer, FiledFareTableFollowsAssociationsTicketsAndCommission) {
     std::map<int, FareRow> expected;
   } cases[] = {
       {"default.json", {{1, {1, 5}}, {2, {3, 5}}, {3, {-1, -1}}}},  // fare 3 is shared: not usable
-      {"single.json", {{1, {1, -1}}}},        // one name, no association: passenger 1
-      {"shared.json", {{1, {-1, -1}}}},       // two associations: not usable, walk ends
+      {"single.json", {{1, {1, -1}}}},                              // one name, no association: passenger 1
+      {"shared.json", {{1, {-1, -1}}}},                             // two associations: not usable, walk ends
       {"voidrefund.json", {{1, {1, -1}}, {2, {2, -1}}}},
       {"refusals.json", {{1, {1, 5}}}},
   };
@@ -150,7 +150,8 @@ TEST(BookingAnswer, NamesRemarksAndSegmentsReadBackForEveryBooking) {
       ASSERT_EQ(total, static_cast<long>(s.segments.size()));
       for (const char* kind : {"AirSeg", "OpenAirSeg", "ARNK"}) {
         for (const auto& e : Items(doc.getElementsByTagName(kind))) {
-          const training::Segment* seg = s.FindSegment(static_cast<int>(ValInt(e.SelectNodes("SegNum").Item(0).Text())));
+          const training::Segment* seg =
+              s.FindSegment(static_cast<int>(ValInt(e.SelectNodes("SegNum").Item(0).Text())));
           ASSERT_NE(seg, nullptr);
           if (std::string(kind) == "ARNK") {
             EXPECT_EQ(seg->kind, training::SegmentKind::Arnk);
@@ -196,8 +197,9 @@ void CheckStoredFare(const XmlDocument& doc, const Scenario& s, const FiledFare&
       XmlElement ary = node.getElementsByTagName("TaxDataAry").Item(0);
       for (const auto& t : Items(ary.getElementsByTagName("TaxData")))
         taxes.push_back(t.FirstText("Country") + Trim(t.FirstText("Amt")));
-      EXPECT_EQ(node.FirstText("BaseFareCurrency") + AmountText(node.FirstText("BaseFareAmt"), node.FirstText("BaseDecPos")),
-                f.base.currency + f.base.amount);
+      EXPECT_EQ(
+          node.FirstText("BaseFareCurrency") + AmountText(node.FirstText("BaseFareAmt"), node.FirstText("BaseDecPos")),
+          f.base.currency + f.base.amount);
       if (f.equivalent.Empty()) {
         EXPECT_EQ(node.FirstText("EquivCurrency"), "");
       } else {
@@ -313,8 +315,9 @@ TEST(ETicketAnswer, CouponsAmountsTaxesAndEndorsementReadBack) {
         EXPECT_EQ(e.FirstText("AllowCnt") + e.FirstText("AllowInd"), c.allowCount + c.allowIndicator);
       }
       EXPECT_EQ(doc.FirstText("FareConstructText"), t.fareCalculation);
-      EXPECT_EQ(doc.FirstText("BaseFareCurrency") + AmountText(doc.FirstText("BaseFareAmt"), doc.FirstText("BaseDecPos")),
-                t.base.currency + t.base.amount);
+      EXPECT_EQ(
+          doc.FirstText("BaseFareCurrency") + AmountText(doc.FirstText("BaseFareAmt"), doc.FirstText("BaseDecPos")),
+          t.base.currency + t.base.amount);
       std::string equiv = doc.FirstText("EquivCurrency");
       if (!equiv.empty()) {
         EXPECT_EQ(equiv, t.equivalent.currency);

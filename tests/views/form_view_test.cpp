@@ -1,3 +1,5 @@
+#include "forms/view/form_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,7 +15,6 @@
 #include <memory>
 
 #include "common/text.h"
-#include "forms/view/form_view.h"
 #include "grid/view/grid_view.h"
 #include "support/fake_desktop.h"
 #include "training/tape_host.h"

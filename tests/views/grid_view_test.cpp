@@ -1,3 +1,5 @@
+#include "grid/view/grid_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "grid/view/grid_view.h"
 
 namespace kf::view {
 namespace {
@@ -60,7 +60,9 @@ class GridViewTest : public ::testing::Test {
     grid.onButtonClicked = [this](int c, int r) {
       events.push_back("button " + std::to_string(c) + "," + std::to_string(r));
     };
-    grid.onSheetChanged = [this](int o, int n) { events.push_back("sheet " + std::to_string(o) + "->" + std::to_string(n)); };
+    grid.onSheetChanged = [this](int o, int n) {
+      events.push_back("sheet " + std::to_string(o) + "->" + std::to_string(n));
+    };
 
     view = std::make_unique<GridView>(grid, [this](const std::function<void()>& h) {
       ++runs;
@@ -212,7 +214,9 @@ TEST_F(GridViewTest, RefreshKeepsTheCurrentCellWhenRowsAreAdded) {
 }
 
 TEST_F(GridViewTest, WindowsTextsAreConvertedAtTheEdge) {
-  grid.sheet(1).At(4, 1).text = std::string("A\xB7" "B");  // the middle dot of the host
+  grid.sheet(1).At(4, 1).text = std::string(
+      "A\xB7"
+      "B");  // the middle dot of the host
   view->Refresh();
   EXPECT_EQ(view->IndexOf(4, 1).data().toString(), QString::fromUtf8("A\u00B7B"));
   table()->setCurrentIndex(view->IndexOf(4, 2));

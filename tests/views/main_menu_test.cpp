@@ -143,7 +143,10 @@ TEST(GuiMessageBox, ButtonsAndIconFollowTheCode) {
       {32, QMessageBox::Question, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
       {36, QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, vbNo},
       {48, QMessageBox::Warning, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
-      {50, QMessageBox::Warning, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore,
+      {50,
+       QMessageBox::Warning,
+       {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+       QMessageBox::Ignore,
        vbIgnore},
       {64, QMessageBox::Information, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
   };

@@ -24,37 +24,58 @@ namespace {
 
 QMessageBox::StandardButton StandardButtonOf(const std::string& name) {
   switch (ButtonFromName(name)) {
-    case vbOK: return QMessageBox::Ok;
-    case vbCancel: return QMessageBox::Cancel;
-    case vbAbort: return QMessageBox::Abort;
-    case vbRetry: return QMessageBox::Retry;
-    case vbIgnore: return QMessageBox::Ignore;
-    case vbYes: return QMessageBox::Yes;
-    case vbNo: return QMessageBox::No;
-    default: return QMessageBox::Ok;
+    case vbOK:
+      return QMessageBox::Ok;
+    case vbCancel:
+      return QMessageBox::Cancel;
+    case vbAbort:
+      return QMessageBox::Abort;
+    case vbRetry:
+      return QMessageBox::Retry;
+    case vbIgnore:
+      return QMessageBox::Ignore;
+    case vbYes:
+      return QMessageBox::Yes;
+    case vbNo:
+      return QMessageBox::No;
+    default:
+      return QMessageBox::Ok;
   }
 }
 
 int ResultOf(QMessageBox::StandardButton b) {
   switch (b) {
-    case QMessageBox::Ok: return vbOK;
-    case QMessageBox::Cancel: return vbCancel;
-    case QMessageBox::Abort: return vbAbort;
-    case QMessageBox::Retry: return vbRetry;
-    case QMessageBox::Ignore: return vbIgnore;
-    case QMessageBox::Yes: return vbYes;
-    case QMessageBox::No: return vbNo;
-    default: return 0;
+    case QMessageBox::Ok:
+      return vbOK;
+    case QMessageBox::Cancel:
+      return vbCancel;
+    case QMessageBox::Abort:
+      return vbAbort;
+    case QMessageBox::Retry:
+      return vbRetry;
+    case QMessageBox::Ignore:
+      return vbIgnore;
+    case QMessageBox::Yes:
+      return vbYes;
+    case QMessageBox::No:
+      return vbNo;
+    default:
+      return 0;
   }
 }
 
 QMessageBox::Icon IconOf(int code) {
   switch (code & 0x70) {
-    case 16: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case 16:
+      return QMessageBox::Critical;
+    case 32:
+      return QMessageBox::Question;
+    case 48:
+      return QMessageBox::Warning;
+    case 64:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 

@@ -66,7 +66,8 @@ void FormView::Build() {
       case ControlKind::CheckBox: {
         auto* cb = static_cast<CheckBox*>(c);
         auto* w = new QCheckBox(this);
-        connect(w, &QCheckBox::clicked, this, [this, cb](bool checked) { Run([cb, checked] { cb->SetValue(checked ? 1 : 0); }); });
+        connect(w, &QCheckBox::clicked, this,
+                [this, cb](bool checked) { Run([cb, checked] { cb->SetValue(checked ? 1 : 0); }); });
         item.widget = w;
         break;
       }
@@ -114,7 +115,8 @@ void FormView::Build() {
       }
       case ControlKind::Grid: {
         auto* gc = static_cast<GridControl*>(c);
-        item.widget = new GridView(gc->grid, [this](const std::function<void()>& h) { Run(h); }, this);
+        item.widget = new GridView(
+            gc->grid, [this](const std::function<void()>& h) { Run(h); }, this);
         break;
       }
       case ControlKind::Timer: {
@@ -148,7 +150,9 @@ QWidget* FormView::WidgetFor(const std::string& controlName) const {
   return nullptr;
 }
 
-GridView* FormView::GridFor(const std::string& controlName) const { return dynamic_cast<GridView*>(WidgetFor(controlName)); }
+GridView* FormView::GridFor(const std::string& controlName) const {
+  return dynamic_cast<GridView*>(WidgetFor(controlName));
+}
 
 QTimer* FormView::TimerFor(const std::string& controlName) const {
   for (const Item& it : items_)
@@ -261,8 +265,8 @@ void FormView::RefreshItem(Item& it) {
         const std::string& text = m.Text();
         if (text != it.shownText) {
           const std::string& old = it.shownText;
-          bool appended = !old.empty() && old.back() != '\r' && text.size() > old.size() &&
-                          text.compare(0, old.size(), old) == 0;
+          bool appended =
+              !old.empty() && old.back() != '\r' && text.size() > old.size() && text.compare(0, old.size(), old) == 0;
           if (appended) {
             QTextCursor cur(p->document());
             cur.movePosition(QTextCursor::End);

@@ -25,8 +25,8 @@ QFont FontFor(const std::string& name, double pointSize, bool bold) {
   QFont f;
   if (IsFixedFontName(name)) {
     f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-                   QStringLiteral("Noto Mono"), QStringLiteral("Courier New"), f.family()});
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("Noto Mono"),
+                   QStringLiteral("Courier New"), f.family()});
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
     f.setPointSizeF(pointSize > 0 ? pointSize : 9);
@@ -44,6 +44,9 @@ QFont FontFor(const std::string& name, double pointSize, bool bold) {
   return f;
 }
 
-QColor ToQColor(Rgb rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)); }
+QColor ToQColor(Rgb rgb) {
+  return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>(rgb & 0xFF));
+}
 
 }  // namespace kf::view

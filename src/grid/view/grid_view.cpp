@@ -9,8 +9,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "forms/view/view_support.h"
 
@@ -28,13 +28,18 @@ class UpperCaseValidator : public QValidator {
   }
 };
 
-bool IsTextCell(const Cell& c) { return c.type == CellType::Edit || c.type == CellType::Number || c.type == CellType::Date; }
+bool IsTextCell(const Cell& c) {
+  return c.type == CellType::Edit || c.type == CellType::Number || c.type == CellType::Date;
+}
 
 Qt::Alignment AlignmentOf(const Cell& c) {
   switch (c.align) {
-    case HAlign::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case HAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case HAlign::Center:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case HAlign::Right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
   }
 }
 
@@ -70,7 +75,9 @@ GridModel::GridModel(Grid& grid, Runner run, QObject* parent)
 
 const Sheet& GridModel::Shown() const { return grid_.sheet(grid_.ActiveSheet()); }
 
-const Cell& GridModel::CellAt(const QModelIndex& index) const { return Shown().At(index.column() + 1, index.row() + 1); }
+const Cell& GridModel::CellAt(const QModelIndex& index) const {
+  return Shown().At(index.column() + 1, index.row() + 1);
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
@@ -267,7 +274,8 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* m, const QStyl
   auto* model = qobject_cast<GridModel*>(m);
   if (!model) return QStyledItemDelegate::editorEvent(event, m, option, index);
   CellType type = model->CellAt(index).type;
-  if (type != CellType::Button && type != CellType::CheckBox) return QStyledItemDelegate::editorEvent(event, m, option, index);
+  if (type != CellType::Button && type != CellType::CheckBox)
+    return QStyledItemDelegate::editorEvent(event, m, option, index);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -466,7 +474,8 @@ void GridView::ApplyLayout() {
   if (!same) {
     table_->clearSpans();
     for (const Span& sp : spans)
-      table_->setSpan(sp.row - 1, sp.col - 1, std::min(sp.rows, rows - sp.row + 1), std::min(sp.cols, cols - sp.col + 1));
+      table_->setSpan(sp.row - 1, sp.col - 1, std::min(sp.rows, rows - sp.row + 1),
+                      std::min(sp.cols, cols - sp.col + 1));
     spans_ = spans;
   }
   header_->viewport()->update();
