@@ -39,8 +39,25 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   ApplySystemLocale(env);
   env.programFolder = QCoreApplication::applicationDirPath().toStdString();
   env.logFolder = env.workingDirectory.empty() ? QDir::currentPath().toStdString() : env.workingDirectory;
+  // Started from the desktop menu the working directory is the home folder: the logs go to
+  // the user's data folder instead. Command-line starts keep the working directory.
+  if (options.fromDesktop) env.logFolder = env.workingDirectory = kf::DesktopLogFolder();
+  std::string guideFolder = kf::BundledFolder("guide");
+  if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 
   kf::GuiDesktop desktop;
+  desktop.SetGuide(env.helpFile);
+  kf::GuiDesktop::AboutInfo about;
+  about.version = KF_VERSION;
+  about.host = kf::HostDescription(options);
+  about.folders = {{"Program", kf::ExecutableFolder()},
+                   {"Settings (dat32com.ini)", kf::DefaultSettingsFolder()},
+                   {"Logs", env.logFolder},
+                   {"Scenarios", kf::BundledFolder("scenarios")},
+                   {"User guide", guideFolder}};
+  if (options.hostKind == "training")
+    about.folders.emplace_back("Training state", kf::DefaultTrainingStateFile(options.hostFile));
+  desktop.SetAbout(std::move(about));
   std::string error;
   auto host = kf::CreateGuiHost(
       options, env, [&desktop] { desktop.Idle(); }, error);

@@ -150,7 +150,10 @@ FrmExch::FrmExch(Context& ctx)
 
   chkALL.onClick = [this] { chkALL_Click(); };
   cmdSOver.onClick = [this] { cmdSOver_Click(); };
-  cmdlog.onClick = [this] { cmdlog_Click(); };
+  cmdlog.onClick = [this] {
+    cmdlog_Click();
+    ctx_.desktop.LogSaved(LogFilePath());
+  };
   Command2.onClick = [this] { Command2_Click(); };
   CmdRET.onClick = [this] { CmdRET_Click(); };
   CmdCalc.onClick = [this] { CmdCalc_Click(); };
@@ -177,7 +180,9 @@ void FrmExch::Form_Load() {
     farTicket.grid.SetSheetCount(1);
   });
   step([&] { LoadExchangeBooking(ctx_, far.grid, itifar.grid, Label1); });
-  step([&] { helpFile = JoinPath(ctx_.env.programFolder, "velquist.chm"); });
+  step([&] {
+    helpFile = ctx_.env.helpFile.empty() ? JoinPath(ctx_.env.programFolder, "velquist.chm") : ctx_.env.helpFile;
+  });
   step([&] { Lbltop.caption = NumText(Decimal(geo.top)); });
   if (fault) ReportRuntimeError(ctx_.desktop, fault->number(), fault->source(), fault->description(), mb::kOk, true);
 }
