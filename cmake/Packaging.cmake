@@ -55,13 +55,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kelm Fare developers")
 set(CPACK_PACKAGE_CONTACT "Kelm Fare developers <kelmfare@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "price, file, modify and reissue airline tickets")
+# The long description (CPack puts the summary above it and indents it).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "price, file, modify and reissue airline tickets
- Kelm Fare is a desktop tool for travel agents. It works on the booking that
- is open on an airline reservation host: it reads the booking, shows it in
- spreadsheet grids, lets the agent choose and edit, and writes the result back
- as host entries. It quotes fares, modifies filed fares and reissues
- electronic tickets. A training host with sample bookings is included.")
+    "Kelm Fare is a desktop tool for travel agents. It works on the booking that
+is open on an airline reservation host: it reads the booking, shows it in
+spreadsheet grids, lets the agent choose and edit, and writes the result back
+as host entries. It quotes fares, modifies filed fares and reissues
+electronic tickets. A training host with sample bookings is included.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

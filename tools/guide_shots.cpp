@@ -39,6 +39,7 @@ class Session {
   explicit Session(const std::string& scenario) {
     env_.now = [] { return kf::DateTime{kf::Date{2026, 12, 12}, 10, 0, 0}; };
     env_.programFolder = env_.workingDirectory = env_.logFolder = QDir::tempPath().toStdString();
+    env_.helpFile = "index.html";  // the windows offer Help as when the guide is installed
     kf::TrainingOptions options;
     if (!scenario.empty()) options.scenarioPath = std::string(KF_SCENARIO_DIR) + "/" + scenario;
     options.settingsFolder = QDir::tempPath().toStdString() + "/";

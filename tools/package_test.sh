@@ -81,6 +81,6 @@ echo "the script ran on $scenario"
 
 if command -v lintian >/dev/null; then
   echo "-- lintian"
-  lintian --fail-on error --no-tag-display-limit "$deb"
+  lintian --fail-on error --tag-display-limit 0 "$deb"
 fi
 echo "package test passed: $(basename "$deb")"

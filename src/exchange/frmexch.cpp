@@ -82,7 +82,8 @@ FrmExch::FrmExch(Context& ctx)
   cmdEXC.enabled = false;
   cmdEXC.visible = false;
   cmdSOver.enabled = false;
-  Command2.visible = false;
+  // Help is offered when the user guide is installed, which it opens.
+  Command2.visible = !ctx.env.helpFile.empty();
 
   Label1.geo = {9780, 165, 2400, 285};
   Label1.bold = true;

@@ -125,6 +125,7 @@ TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {
   auto* help = qobject_cast<QPushButton*>(v->WidgetFor("Command2"));
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->text(), "Help");
+  EXPECT_TRUE(help->isVisible());
   QTest::mouseClick(help, Qt::LeftButton);
   EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt("exchange")});
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
