@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <iostream>
@@ -32,16 +33,17 @@ void ApplySystemLocale(kf::Environment& env) {
 int RunGui(int argc, char** argv, const kf::Options& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelmfare"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("kelmfare"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelmfare")));
   // The program ends only through its windows (closing one ends the program).
   QApplication::setQuitOnLastWindowClosed(false);
 
   kf::Environment env = kf::Environment::System();
   ApplySystemLocale(env);
   env.programFolder = QCoreApplication::applicationDirPath().toStdString();
-  env.logFolder = env.workingDirectory.empty() ? QDir::currentPath().toStdString() : env.workingDirectory;
-  // Started from the desktop menu the working directory is the home folder: the logs go to
-  // the user's data folder instead. Command-line starts keep the working directory.
-  if (options.fromDesktop) env.logFolder = env.workingDirectory = kf::DesktopLogFolder();
+  if (env.workingDirectory.empty()) env.workingDirectory = QDir::currentPath().toStdString();
+  env.logFolder = env.workingDirectory;
+  kf::SetLogFolders(options, env);
   std::string guideFolder = kf::BundledFolder("guide");
   if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 

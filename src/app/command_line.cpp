@@ -137,6 +137,14 @@ std::string DesktopLogFolder() {
   return folder;
 }
 
+void SetLogFolders(const Options& options, Environment& env) {
+  if (options.fromDesktop) {
+    env.logFolder = env.workingDirectory = DesktopLogFolder();
+  } else if (env.logFolder.empty()) {
+    env.logFolder = env.workingDirectory;
+  }
+}
+
 std::string HostDescription(const Options& options) {
   if (options.hostKind == "tape") return "recorded answers from the tape " + options.hostFile;
   std::string file = ScenarioFileFor(options.hostFile);

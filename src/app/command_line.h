@@ -37,6 +37,9 @@ std::string ScenarioFileFor(const std::string& hostFile,
                             const std::string& scenarioFolder = BundledFolder("scenarios"));
 // The log folder of desktop starts: $XDG_DATA_HOME/kelmfare/logs (created when missing).
 std::string DesktopLogFolder();
+// Where the windows write their logs: a desktop start (its working directory is the home
+// folder) uses DesktopLogFolder(); other starts keep the working directory.
+void SetLogFolders(const Options& options, Environment& env);
 // The host the options choose, in words, for the About box.
 std::string HostDescription(const Options& options);
 

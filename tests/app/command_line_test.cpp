@@ -133,17 +133,29 @@ TEST_F(BundledFiles, ScenarioFileLookup) {
   for (const Case& c : cases) EXPECT_EQ(ScenarioFileFor(c.hostFile, c.folder), c.expected) << c.hostFile;
 }
 
-TEST_F(BundledFiles, DesktopLogFolderFollowsXdgDataHome) {
+TEST_F(BundledFiles, DesktopStartsLogToTheDataFolderOthersToTheWorkingDirectory) {
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  std::string folder = DesktopLogFolder();
+  const std::string logs = (root / "data" / "kelmfare" / "logs").string();
+  EXPECT_EQ(DesktopLogFolder(), logs);
+  EXPECT_TRUE(fs::is_directory(logs));
+
+  Environment desktop;
+  desktop.workingDirectory = desktop.logFolder = "/home/agent";
+  SetLogFolders(ParseCommandLine({"--from-desktop"}), desktop);
+  EXPECT_EQ(desktop.logFolder, logs);         // exchange.log
+  EXPECT_EQ(desktop.workingDirectory, logs);  // kelmfare.log
+  Environment shell;
+  shell.workingDirectory = shell.logFolder = "/work/run";
+  SetLogFolders(ParseCommandLine({"--host", "training"}), shell);
+  EXPECT_EQ(shell.logFolder, "/work/run");
+  EXPECT_EQ(shell.workingDirectory, "/work/run");
+
   if (old)
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(folder, (root / "data" / "kelmfare" / "logs").string());
-  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 }  // namespace
