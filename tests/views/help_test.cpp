@@ -146,13 +146,19 @@ TEST_F(HelpTest, MissingGuideOrBrowserIsSaid) {
 }
 
 TEST_F(HelpTest, SaveLogSaysWhereItWrote) {
-  view::FormView* v = Show("frmexch");
-  ASSERT_NE(v, nullptr);
-  desktop.boxes.clear();
-  QTest::mouseClick(qobject_cast<QPushButton*>(v->WidgetFor("cmdlog")), Qt::LeftButton);
-  const std::string path = (folder / "exchange.log").string();
-  EXPECT_TRUE(fs::is_regular_file(path));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Save log | The log was saved to " + path + "."});
+  struct {
+    const char* window;
+    const char* file;
+  } cases[] = {{"frmexch", "exchange.log"}, {"FrmFF", "kelmfare.log"}};
+  for (const auto& c : cases) {
+    view::FormView* v = Show(c.window);
+    ASSERT_NE(v, nullptr) << c.window;
+    desktop.boxes.clear();
+    QTest::mouseClick(qobject_cast<QPushButton*>(v->WidgetFor("cmdlog")), Qt::LeftButton);
+    const std::string path = (folder / c.file).string();
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Save log | The log was saved to " + path + "."}) << c.window;
+  }
 }
 
 TEST_F(HelpTest, AboutBoxNamesVersionHostAndFolders) {
