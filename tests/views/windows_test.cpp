@@ -8,8 +8,8 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QImage>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
