@@ -58,6 +58,7 @@ FormView::FormView(Form& form, std::function<void()> afterEvent, std::function<v
   status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   status_->setTextFormat(Qt::PlainText);
   status_->setContentsMargins(4, 0, 4, 0);
+  status_->setAutoFillBackground(true);
   Refresh();
 }
 

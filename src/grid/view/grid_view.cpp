@@ -251,18 +251,29 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (model && model->CellAt(index).type == CellType::CheckBox) {
       opt.textElideMode = Qt::ElideMiddle;
       opt.rect.adjust(2, 0, -2, 0);
-    } else {
-      opt.rect.adjust(3, 0, -3, 0);
+    } else if (model) {
+      // One pixel more on the side the text is aligned to (the item's own margin is one):
+      // the text starts beyond the frame's two pixels.
+      switch (model->CellAt(index).align) {
+        case HAlign::Left:
+          opt.rect.adjust(1, 0, 0, 0);
+          break;
+        case HAlign::Right:
+          opt.rect.adjust(0, 0, -1, 0);
+          break;
+        case HAlign::Center:
+          break;
+      }
     }
     QStyledItemDelegate::paint(painter, opt, index);
   }
   if (current) {
     painter->save();
-    QPen pen(QColor(0, 0, 0));
-    pen.setWidth(2);
-    painter->setPen(pen);
+    // A two-pixel frame on the cell's outermost pixels, clear of its text.
+    painter->setPen(QPen(QColor(0, 0, 0), 1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
     painter->restore();
   }
 }
