@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/frm_main.h"
+#include "app/gui/busy_host.h"
 #include "app/gui/gui_desktop.h"
 #include "app/script_runner.h"
 #include "common/environment.h"
@@ -69,7 +70,9 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
     return 2;
   }
 
-  kf::Context ctx(*host, desktop, env);
+  // Every host call from a window's event makes that window busy until the event ends.
+  kf::BusyHostFactory busyHost(*host, [&desktop] { desktop.HostWork(); });
+  kf::Context ctx(busyHost, desktop, env);
   kf::RegisterForms(ctx);
   ctx.forms.Show("FrmMain");
   desktop.RefreshViews();

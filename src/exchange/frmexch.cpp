@@ -65,6 +65,7 @@ FrmExch::FrmExch(Context& ctx)
       cmdlog(Add<Button>("cmdlog")),
       Command2(Add<Button>("Command2")) {
   geo = {0, 0, kWindowWidth, kPassengerLayoutHeight};
+  growControl = "farTicket";
 
   // Command row.
   struct ButtonSpec {
@@ -184,7 +185,10 @@ void FrmExch::Form_Load() {
   step([&] {
     helpFile = ctx_.env.helpFile.empty() ? JoinPath(ctx_.env.programFolder, "velquist.chm") : ctx_.env.helpFile;
   });
-  step([&] { Lbltop.caption = NumText(Decimal(geo.top)); });
+  step([&] {
+    Lbltop.caption = NumText(Decimal(geo.top));
+    loadedTopText_ = Lbltop.caption;
+  });
   if (fault) ReportRuntimeError(ctx_.desktop, fault->number(), fault->source(), fault->description(), mb::kOk, true);
 }
 
@@ -213,7 +217,14 @@ void FrmExch::cmdSOver_Click() {
     c->visible = true;
   chkNVA.visible = false;
   chkNVB.visible = false;
-  geo.top = static_cast<int>(ValInt(Lbltop.caption));
+  // Back where the window stood before the sheet layout moved it, with the top stored at
+  // load, so that the next Retrieve places the window as the first one did.
+  if (passengerLayoutTopKnown_) {
+    geo.top = passengerLayoutTop_;
+    Lbltop.caption = loadedTopText_;
+  } else {
+    geo.top = static_cast<int>(ValInt(Lbltop.caption));
+  }
   geo.height = kPassengerLayoutHeight;
 }
 
@@ -221,6 +232,8 @@ void FrmExch::ShowSheetLayout() {
   Grid& g = farTicket.grid;
   g.SetActiveSheet(1);
   g.SetAddressedSheet(1);
+  passengerLayoutTop_ = geo.top;
+  passengerLayoutTopKnown_ = true;
   if (Val(Lbltop.caption).IsZero())
     geo.top = geo.top - static_cast<int>(std::lround((kSheetLayoutHeight - geo.height) / 2.0));
   Lbltop.caption = NumText(Decimal(geo.top));
@@ -281,8 +294,10 @@ void FrmExch::CmdRET_Click() {
   auto session = ctx_.host.CreateXmlSession();
   std::string fareLabels;
   int built = 0;
+  bool stopped = false;
   for (int r : selected) {
     ++built;
+    ctx_.desktop.Progress(*this, "Ticket " + std::to_string(built) + " of " + std::to_string(selected.size()));
     g.SetAddressedSheet(built);
     const std::string name = "FF" + Trim(pax.Text(2, r)) + ":" + pax.Text(1, r);
     exch::SetUpSheet(g, name);
@@ -291,7 +306,10 @@ void FrmExch::CmdRET_Click() {
     exch::LayOutItinerary(g, itifar.grid.sheet(1));
     const exch::OldTicketResult result =
         exch::ReadOldTicket(*this, *session, static_cast<int>(ValInt(pax.Text(2, r))), pax.Text(3, r));
-    if (!result.usable) break;
+    if (!result.usable) {
+      stopped = true;
+      break;
+    }
 
     // Loaded values (k + 9) and the old ticket's values for the ticked options (k + 18).
     Sheet& s = g.S();
@@ -338,6 +356,9 @@ void FrmExch::CmdRET_Click() {
   }
 
   ShowSheetLayout();
+  // A sheet whose ticket was refused or could not be read is half built: nothing may be sent
+  // from it. Exchange stays disabled until a Retrieve completes (after Start Over).
+  if (stopped) CmdCalc.enabled = false;
 }
 
 void FrmExch::farTicket_Change(int, int row) {

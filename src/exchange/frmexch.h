@@ -60,6 +60,11 @@ class FrmExch : public Form {
 
  private:
   void ShowSheetLayout();
+  // Where the window stood in the passenger layout, before the sheet layout moved it (-1
+  // before the first Retrieve), and the top stored at load: Start Over returns to both.
+  int passengerLayoutTop_ = -1;
+  bool passengerLayoutTopKnown_ = false;
+  std::string loadedTopText_;
 };
 
 // The commission modifier of a passenger row from its shown (column 4) and stored (column 7)

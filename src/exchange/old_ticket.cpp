@@ -234,6 +234,8 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
     s.SetText(3, r, BaseFareText(ticketRoot));
     SetLabelCell(s, 4, r, "Equivalent");
     s.SetText(5, r, EquivalentFareText(ticketRoot));
+    s.At(3, r).amount = AmountForm::Currency;
+    s.At(5, r).amount = AmountForm::Currency;
     SetLabelCell(s, 6, r, "Net fare");
     s.SetType(7, r, CellType::Number);
     SetLabelCell(s, 8, r, "ROE");
@@ -245,6 +247,8 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
     s.SetText(3, r, BaseFareText(details));
     SetLabelCell(s, 4, r, "Equivalent");
     s.SetText(5, r, EquivalentFareText(details));
+    s.At(3, r).amount = AmountForm::Currency;
+    s.At(5, r).amount = AmountForm::Currency;
     SetLabelCell(s, 6, r, "Net fare");
     s.SetType(7, r, CellType::Number);
     SetLabelCell(s, 8, r, "Tour code");

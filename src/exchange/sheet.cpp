@@ -55,6 +55,7 @@ void LayOutItinerary(Grid& farTicket, const Sheet& itifar) {
     for (int c : {3, 5, 6, 7, 8, 9}) s.At(c, r).align = HAlign::Center;
     s.SetType(7, r, CellType::Date);
     s.SetType(8, r, CellType::Date);
+    s.At(4, r).amount = AmountForm::Charges;
     // A segment number that no air, open or ARNK segment holds: an empty hidden row.
     if (itifar.Text(1, n).empty()) {
       s.SetRowHidden(r, true);
@@ -139,19 +140,24 @@ int AddLabelRow(Grid& farTicket, const std::string& label, bool invisibleLabel) 
 
 void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std::string>& items, bool spare) {
   Sheet& s = farTicket.S();
-  int r = AddLabelRow(farTicket, label);
+  // Every cell of a tax row takes a typed tax item.
+  const auto taxRow = [&](int row) {
+    s.ForBlock(2, row, 9, row, [](Cell& c) { c.amount = AmountForm::TaxItem; });
+    return row;
+  };
+  int r = taxRow(AddLabelRow(farTicket, label));
   int col = 2;
   bool continued = false;
   for (const std::string& item : items) {
     if (item.empty()) continue;
     if (col > 9) {
-      r = AddLabelRow(farTicket, label, true);
+      r = taxRow(AddLabelRow(farTicket, label, true));
       col = 2;
       continued = true;
     }
     s.SetText(col++, r, item);
   }
-  if (spare && !continued) AddLabelRow(farTicket, label, true);
+  if (spare && !continued) taxRow(AddLabelRow(farTicket, label, true));
 }
 
 int FirstPaidTaxRow(const Sheet& sheet) {

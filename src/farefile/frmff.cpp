@@ -36,6 +36,7 @@ FrmFF::FrmFF(Context& ctx)
       cmdlog(Add<Button>("cmdlog")),
       Text1(Add<TextBox>("Text1")) {
   geo = {0, 0, 12960, 8280};
+  growControl = "farFF";
   Label1.caption = "Select FF";
   Label1.geo = {120, 165, 900, 255};
   CboFF.geo = {1080, 120, 1335, 315};
@@ -114,6 +115,7 @@ void FrmFF::CmdRetrieve_Click() {
   }
 
   std::vector<std::string> lines;
+  ctx_.desktop.Progress(*this, "Reading the filed fare displays");
   ReadFiledFareDisplays(*terminal, list.codes, lines);
   int k = 0;
   for (const PassengerFareDisplay& d : ReadFiledFareDisplayLines(lines, ctx_.env.Today())) {
@@ -125,7 +127,10 @@ void FrmFF::CmdRetrieve_Click() {
   g.SetAddressedSheet(1);
   g.SetActiveSheet(1);
 
-  for (int n : fares) LoadStoredFareDetail(ctx_, g, n);
+  for (size_t i = 0; i < fares.size(); ++i) {
+    ctx_.desktop.Progress(*this, "Reading filed fare " + std::to_string(i + 1) + " of " + std::to_string(fares.size()));
+    LoadStoredFareDetail(ctx_, g, fares[i]);
+  }
 
   sheetsLoaded = true;
   if (ctx_.shared.OpenedFromQuote) CboFF.listIndex = static_cast<int>(CboFF.items.size()) - 1;
@@ -173,6 +178,7 @@ void FrmFF::LayOutSheet(const PassengerFareDisplay& d, const FiledFareList& list
     SetWithLoaded(s, 8, r, seg.designator);
     s.SetType(9, r, CellType::Date);
     s.SetType(10, r, CellType::Date);
+    s.At(4, r).amount = AmountForm::Charges;
     SetWithLoaded(s, 9, r, seg.nvb);
     SetWithLoaded(s, 10, r, seg.nva);
     SetWithLoaded(s, 11, r, seg.baggage);
@@ -184,12 +190,15 @@ void FrmFF::LayOutSheet(const PassengerFareDisplay& d, const FiledFareList& list
     r = AddGridRow(g);
     s.SetText(1, r, kAmountRows[i]);
     SetWithLoaded(s, 2, r, *amounts[i]);
+    // Fare and equivalent are a currency and an amount; the rate of exchange is no amount.
+    if (i < 2) s.At(2, r).amount = AmountForm::Currency;
     if (i == 0) {
       s.SetText(4, r, "TAXES");
       s.At(4, r).align = HAlign::Right;
       Shade(s, 4, 4, r, kLabel);
     }
     for (int c = 5; c <= 11; ++c) {
+      s.At(c, r).amount = AmountForm::TaxItem;
       size_t slot = static_cast<size_t>(i * 7 + c - 5);
       if (slot < d.taxes.size() && slot < static_cast<size_t>(kTaxSlots)) SetWithLoaded(s, c, r, d.taxes[slot]);
     }

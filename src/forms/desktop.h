@@ -47,6 +47,12 @@ class Desktop {
   virtual int ScreenHeightTwips() { return 768 * 15; }
   // Called while a long host call waits, so the window stays painted.
   virtual void Idle() {}
+  // How far a long action of the window has come ("Ticket 2 of 4"); shown by the GUI in the
+  // window's status line until the action ends. Scripts record nothing.
+  virtual void Progress(Form& form, const std::string& text) {
+    (void)form;
+    (void)text;
+  }
 
  protected:
   virtual void OnEndProgram() = 0;

@@ -60,6 +60,14 @@ Control* Form::Find(const std::string& name) const {
   return nullptr;
 }
 
+void Form::WireTypedInput(Grid& grid) {
+  grid.typedInput.today = [this] { return ctx_.env.now ? ctx_.env.Today() : Date{2000, 1, 1}; };
+  grid.typedInput.decimalSeparator = [this] { return ctx_.env.decimalSeparator; };
+  grid.typedInput.refuse = [this](const std::string& text, const std::string& title) {
+    ctx_.desktop.MsgBox(text, mb::kExclamation, title);
+  };
+}
+
 void Form::Fire(const std::function<void()>& handler) {
   try {
     handler();

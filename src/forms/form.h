@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/environment.h"
@@ -66,6 +67,13 @@ class Form {
   Geometry geo;  // window left, top, width and height in twips (height of the client area)
   bool visible = false;
   bool loaded = false;
+  // How the window is shown (the views read these; the window's logic does not):
+  // Return in a one-line text box presses this button (empty: none);
+  std::string defaultButton;
+  // this text box is shown in the window's status line instead of at its place;
+  std::string statusControl;
+  // this grid takes the room the agent adds by enlarging the window (empty: fixed size).
+  std::string growControl;
 
   virtual void Form_Load() {}
   virtual void Form_Activate() {}
@@ -86,8 +94,11 @@ class Form {
     auto c = std::make_unique<T>(name);
     T& ref = *c;
     controls_.push_back(std::move(c));
+    if constexpr (std::is_same_v<T, GridControl>) WireTypedInput(ref.grid);
     return ref;
   }
+  // Gives a grid the clock, the decimal separator and the message box its typed-input checks use.
+  void WireTypedInput(Grid& grid);
   Context& ctx_;
 
  private:

@@ -151,12 +151,57 @@ void Grid::SetActiveSheet(int k) {
   if (k >= 1 && k <= SheetCount()) active_ = k;
 }
 
-void Grid::AgentEdit(int col, int row, const std::string& text) {
+namespace {
+
+// The cell as a refusal names it: the column title for itinerary cells (NVB, XF/ZP), else
+// the row's label, with the row (and column) number.
+std::string CellName(const Sheet& s, int col, int row, bool byColumn, bool tax = false) {
+  const std::string title = Trim(s.Text(col, 0));
+  std::string label = Trim(s.Text(1, row));
+  // A tax slot beside the fare (FARE TAXES ...) is named as a tax.
+  if (tax && label.find("TAX") == std::string::npos) label = "TAXES";
+  if (byColumn && !title.empty()) return title + " (row " + std::to_string(row) + ")";
+  if (!label.empty() && col != 1)
+    return label + " (row " + std::to_string(row) + ", column " + std::to_string(col) + ")";
+  return "Row " + std::to_string(row) + ", column " + std::to_string(col);
+}
+
+}  // namespace
+
+bool Grid::AgentEdit(int col, int row, const std::string& text) {
   Sheet& s = sheet(active_);
   addressed_ = active_;
-  std::string t = s.At(col, row).charCase == CharCase::Upper ? UCase(text) : text;
+  const Cell& cell = s.At(col, row);
+  std::string t = cell.charCase == CharCase::Upper ? UCase(text) : text;
+  const char separator = typedInput.decimalSeparator ? typedInput.decimalSeparator() : '.';
+  std::string refusal, title;
+  if (cell.type == CellType::Date) {
+    const Date today = typedInput.today ? typedInput.today() : Date{2000, 1, 1};
+    TypedResult r = ParseTypedDate(t, today);
+    if (r.ok) {
+      t = r.text;
+    } else {
+      title = "Invalid date";
+      refusal = CellName(s, col, row, true) + ": \"" + Trim(t) + "\" is not a date.\r" + AcceptedDateForms();
+    }
+  } else if (cell.type == CellType::Number || (cell.amount && cell.type == CellType::Edit)) {
+    const AmountForm form = cell.type == CellType::Number ? AmountForm::Plain : *cell.amount;
+    TypedResult r = CheckTypedAmount(t, form, separator);
+    if (r.ok) {
+      t = r.text;
+    } else {
+      title = "Invalid amount";
+      refusal = CellName(s, col, row, form == AmountForm::Charges, form == AmountForm::TaxItem) + ": \"" + Trim(t) +
+                "\" is not accepted.\r" + AcceptedAmountForms(form);
+    }
+  }
+  if (!refusal.empty()) {
+    if (typedInput.refuse) typedInput.refuse(refusal, title);
+    return false;
+  }
   s.SetText(col, row, t);
   if (onChange) onChange(col, row);
+  return true;
 }
 
 void Grid::AgentClickCheck(int col, int row, int value) {

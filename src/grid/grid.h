@@ -4,8 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/typed_input.h"
 
 namespace kf {
 
@@ -40,6 +43,9 @@ struct Cell {
   CharCase charCase = CharCase::Normal;
   int decimals = 2;  // number cells
   bool bold = false;
+  // A cell the agent types an amount into: the form its typed text must have. Number cells
+  // take a plain amount whatever this says.
+  std::optional<AmountForm> amount;
 };
 
 struct Span {
@@ -130,8 +136,10 @@ class Grid {
   bool ShowTabs() const { return sheets_.size() > 1; }
 
   // The agent's actions: they change the grid and fire the window's events.
-  // Typing into a cell (character case applied); fires onChange.
-  void AgentEdit(int col, int row, const std::string& text);
+  // Typing into a cell (character case applied); fires onChange. A date or amount cell takes
+  // only a text of its form (stored in its normal form); any other text is refused with a
+  // message naming the cell and the cell keeps its value. False when refused.
+  bool AgentEdit(int col, int row, const std::string& text);
   // Clicking a check box (sets its value) or a button cell; fires onButtonClicked.
   void AgentClickCheck(int col, int row, int value);
   void AgentPressButton(int col, int row);
@@ -140,6 +148,14 @@ class Grid {
 
   std::function<void(int col, int row)> onChange;
   std::function<void(int col, int row)> onButtonClicked;
+  // What the checks of typed dates and amounts need from the window: today, the system's
+  // decimal separator, and the message box that refuses a text (text, title).
+  struct TypedInput {
+    std::function<Date()> today;
+    std::function<char()> decimalSeparator;
+    std::function<void(const std::string& text, const std::string& title)> refuse;
+  };
+  TypedInput typedInput;
   std::function<void(int oldSheet, int newSheet)> onSheetChanged;
 
  private:

@@ -108,6 +108,9 @@ FrmQuote::FrmQuote(Context& ctx)
   // grows, evenly up and down, to show the options grid below them.
   geo = {600, 0, 12360, 2415};
   geo.top = std::max(0, (ctx.desktop.ScreenHeightTwips() - geo.height) / 2);
+  defaultButton = "CmdQuote";
+  statusControl = "txtwait";
+  growControl = "faropt";
 
   Paxfar.geo = {120, 120, 4335, 2175};
   Itifar.geo = {4575, 120, 4500, 2175};
@@ -222,6 +225,8 @@ void FrmQuote::SetupOptionsGrid() {
     s.SetColWidth(n, 105.0 / 3);
     s.SetColHidden(n + 3, true);
   }
+  // No quote yet: no option column is shown.
+  for (int n = 1; n <= 3; ++n) s.SetColHidden(n, true);
   s.SetHeaderRowHidden(true);
   s.SetRowHeight(1, 22);
   CourierCells(s, 1, kOptionFontSize);
@@ -329,6 +334,8 @@ void FrmQuote::cmdRetrieve_Click() {
     TickBox(pax, 1, row, p.name, 1);
     pax.SetText(2, row, p.type);
     pax.SetText(3, row, p.type);
+    // A typed passenger type is upper case, as the text boxes make their letters.
+    pax.At(2, row).charCase = CharCase::Upper;
   }
 }
 
@@ -386,8 +393,10 @@ void FrmQuote::ResetOptionsGrid() {
   Sheet& s = faropt.grid.S();
   s.SetMaxRows(2);
   for (int n = 1; n <= 3; ++n) {
-    s.SetColHidden(n, false);
-    // An earlier quote's filing entries must not be filed from this quote's empty columns.
+    // A column is shown only once this quote gives it an option: an earlier quote's column
+    // must neither show nor file anything.
+    s.SetColHidden(n, true);
+    s.SetColWidth(n, 105.0 / 3);
     s.SetText(n + 3, 1, "");
   }
 }
@@ -454,6 +463,7 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
   std::string lastKept;
 
   for (int n = 1; n <= 3; ++n) {
+    ctx_.desktop.Progress(*this, "Trying option " + std::to_string(n) + " of 3");
     MakeEntryPaged(terminal, q.alt[n - 1]);
     const std::vector<std::string> raw = RawResponseLines(terminal);
     if (n == 1) lastKept.clear();
@@ -499,6 +509,7 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
       --visibleCount;
     } else {
       lastKept = filing;
+      s.SetColHidden(n, false);
     }
     s.SetText(n + 3, 1, (segmentText.gap ? q.U + "gap" : std::string()) + lastKept);
   }
@@ -534,6 +545,7 @@ void FrmQuote::LayOutOptions(int visibleCount) {
 void FrmQuote::faropt_ButtonClicked(int col, int row) {
   if (row != 1 || col < 1 || col > 3) return;
   Sheet& s = faropt.grid.S();
+  if (s.ColHidden(col)) return;  // no option of this quote stands in the column
   const std::string filing = s.Text(col + 3, 1);
   if (filing.empty()) return;  // no option was produced in this column
 

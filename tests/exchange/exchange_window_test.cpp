@@ -189,6 +189,13 @@ TEST_F(ExchangeWindowTest, WindowAtTheTopMovesUpByHalfItsGrowth) {
   EXPECT_EQ(w->geo.top, -958);
   EXPECT_EQ(w->Lbltop.caption, "-958");
   EXPECT_EQ(w->geo.height, 6700);
+  // Start Over puts the window back where it opened, and the next Retrieve moves it as the
+  // first one did.
+  w->cmdSOver.onClick();
+  EXPECT_EQ(w->geo.top, 0);
+  EXPECT_EQ(w->geo.height, 4785);
+  ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
+  EXPECT_EQ(w->geo.top, -958);
 }
 
 // ---- Log and help ------------------------------------------------------------------------------
@@ -311,6 +318,35 @@ TEST_F(ExchangeWindowTest, RefusedTicketStopsTheLaterSheetsAndDropsThem) {
   EXPECT_EQ(first.Text(1, first.MaxRows()), "APPLY TO");
   EXPECT_EQ(first.At(2, first.MaxRows()).caption, "FF2");
   EXPECT_TRUE(w->farTicket.visible);
+}
+
+// A Retrieve that stops on a refused ticket leaves a half-built sheet: Exchange stays
+// disabled until a Retrieve completes.
+TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompletes) {
+  Exchange x;
+  x.booking.groups = {{"SMITH", {"JOHN MR", "ANNA MRS"}, ""}};
+  x.booking.fares = {FareEntry{{1}, "", ""}, FareEntry{{2}, "", ""}};
+  x.ticketLines = {TicketLine("SMITH/JOHN MR", "7381234567890"), TicketLine("SMITH/ANNA MRS", "7381234567891")};
+  ETicket used = x.ticket;
+  used.coupons[0].status = "USED";
+  Tape t = LoadTape(x.booking, x.ticketLines);
+  t.Xml("<TktNum>7381234567890<", ETicketXml(x.ticket));
+  t.Xml("<TktNum>7381234567891<", ETicketXml(used));
+  t.Xml("<Action>D</Action>", StoredFareXml(x.fare, x.booking));
+  Window w(t);
+  ASSERT_TRUE(w.Load());
+  ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
+  ASSERT_EQ(w.desktop.boxes.size(), 1u);
+  EXPECT_TRUE(w->farTicket.visible);
+  EXPECT_FALSE(w->CmdCalc.enabled);
+  EXPECT_TRUE(w->cmdSOver.enabled);
+  w->cmdSOver.onClick();
+  EXPECT_FALSE(w->CmdCalc.enabled);
+  // Only the first passenger: the Retrieve completes.
+  w->far.grid.AgentClickCheck(5, 2, 0);
+  ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
+  EXPECT_EQ(w.desktop.boxes.size(), 1u);
+  EXPECT_TRUE(w->CmdCalc.enabled);
 }
 
 TEST_F(ExchangeWindowTest, TicketErrorEndsTheProgram) {

@@ -57,3 +57,56 @@ TEST(Grid, NumberCellsKeepTheirFormatAndOutOfRangeIsIgnored) {
 
 }  // namespace
 }  // namespace kf
+
+namespace kf {
+namespace {
+
+// A sheet with a date column titled NVA and a tax cell, wired to record refusals.
+struct TypedCells : ::testing::Test {
+  Grid g;
+  std::vector<std::string> refusals;
+  int changes = 0;
+  void SetUp() override {
+    g.S().Reset(3);
+    g.S().SetMaxRows(2);
+    g.S().SetText(2, 0, "NVA");
+    g.S().SetType(2, 1, CellType::Date);
+    g.S().SetText(2, 1, "05/11/2024");
+    g.S().SetText(1, 2, "NEW TAXES");
+    g.S().At(3, 2).amount = AmountForm::TaxItem;
+    g.S().At(3, 2).charCase = CharCase::Upper;
+    g.S().SetText(3, 2, "US12.50");
+    g.typedInput.today = [] { return Date{2026, 3, 20}; };
+    g.typedInput.decimalSeparator = [] { return ','; };
+    g.typedInput.refuse = [&](const std::string& text, const std::string& title) {
+      refusals.push_back(title + ": " + text);
+    };
+    g.onChange = [&](int, int) { ++changes; };
+  }
+};
+
+TEST_F(TypedCells, ARefusedTextLeavesTheCellAndFiresNothing) {
+  EXPECT_FALSE(g.AgentEdit(2, 1, "31/04/2024"));
+  EXPECT_FALSE(g.AgentEdit(3, 2, "us2.675"));
+  EXPECT_EQ(g.S().Text(2, 1), "05/11/2024");
+  EXPECT_EQ(g.S().Text(3, 2), "US12.50");
+  EXPECT_EQ(changes, 0);
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0].rfind("Invalid date: NVA (row 1): \"31/04/2024\" is not a date.\r", 0), 0u) << refusals[0];
+  EXPECT_NE(refusals[0].find("ddMONyy"), std::string::npos);
+  EXPECT_EQ(refusals[1].rfind("Invalid amount: NEW TAXES (row 2, column 3): \"US2.675\"", 0), 0u) << refusals[1];
+}
+
+TEST_F(TypedCells, AnAcceptedTextIsStoredInItsNormalForm) {
+  EXPECT_TRUE(g.AgentEdit(2, 1, "20jan27"));
+  EXPECT_EQ(g.S().Text(2, 1), "20/01/2027");
+  EXPECT_TRUE(g.AgentEdit(3, 2, "yq7,5"));
+  EXPECT_EQ(g.S().Text(3, 2), "YQ7.5");
+  EXPECT_TRUE(g.AgentEdit(2, 1, ""));
+  EXPECT_EQ(g.S().Text(2, 1), "");
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(refusals.empty());
+}
+
+}  // namespace
+}  // namespace kf

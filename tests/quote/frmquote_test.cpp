@@ -76,7 +76,7 @@ TEST_F(QuoteWindowTest, LoadListsPassengersAndUnflownSegments) {
     EXPECT_EQ(opt.At(n, 1).type, CellType::Button);
     EXPECT_EQ(opt.Text(n, 1), "Choose this option");
     EXPECT_EQ(opt.Text(n, 2), "PSGR        FARE   TAXES      TOTAL PTC");
-    EXPECT_FALSE(opt.ColHidden(n));
+    EXPECT_TRUE(opt.ColHidden(n));  // no quote, no option shown
     EXPECT_TRUE(opt.ColHidden(n + 3));
   }
 
@@ -436,7 +436,7 @@ TEST_F(QuoteWindowTest, ANewQuoteClearsTheEarlierOptions) {
   const Sheet& s = Options();
   EXPECT_EQ(s.MaxRows(), 2);
   for (int n = 1; n <= 3; ++n) {
-    EXPECT_FALSE(s.ColHidden(n));
+    EXPECT_TRUE(s.ColHidden(n));  // this quote has no option for the column
     EXPECT_EQ(s.Text(n + 3, 1), "");
   }
   // The earlier quote's option can no longer be filed.

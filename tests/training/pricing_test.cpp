@@ -760,6 +760,31 @@ TEST_F(QuoteWindow, NoValidFareGivesTwoOptionsTheDuplicateHidden) {
   EXPECT_TRUE(Contains(display, "112.50")) << display;
 }
 
+// Each quote resets the options grid to its own options: after a quote that prices
+// directly, the columns of an earlier quote's options are hidden and their buttons inert.
+TEST_F(QuoteWindow, OptionsGridShowsOnlyTheCurrentQuotesOptions) {
+  Open(kQuoteOptionsScenario);
+  Sheet& s = form->faropt.grid.S();
+  EXPECT_TRUE(s.ColHidden(1) && s.ColHidden(2) && s.ColHidden(3));  // before any quote
+  Quote();
+  EXPECT_FALSE(s.ColHidden(1));
+  EXPECT_FALSE(s.ColHidden(2));
+  EXPECT_TRUE(s.ColHidden(3));
+  EXPECT_DOUBLE_EQ(s.ColWidth(1), 52.5);
+  EXPECT_DOUBLE_EQ(s.ColWidth(2), 52.5);
+
+  form->TxtFB.SetText("BOW");
+  desktop.answers = {vbNo};
+  Quote();
+  EXPECT_TRUE(s.ColHidden(1) && s.ColHidden(2) && s.ColHidden(3));
+  EXPECT_EQ(s.MaxRows(), 2);
+  const size_t sent = Entries().size();
+  const size_t boxes = desktop.boxes.size();
+  for (int col = 1; col <= 3; ++col) Choose(col);
+  EXPECT_EQ(Entries().size(), sent);  // nothing filed
+  EXPECT_EQ(desktop.boxes.size(), boxes);
+}
+
 TEST_F(QuoteWindow, UnableToFileLeavesTheQuoteWindowOpen) {
   Open(UnableToFileScenario());
   Quote();

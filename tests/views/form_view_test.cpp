@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -127,10 +128,13 @@ class FormViewTest : public ::testing::Test {
 
 TEST_F(FormViewTest, ControlsStandAtTheirGeometryWithTheirTexts) {
   EXPECT_EQ(view->windowTitle(), "Sample window");
-  EXPECT_EQ(view->size(), QSize(400, 300));
+  // The designed size, and the status line below the controls.
+  EXPECT_EQ(view->DesignedSize(), QSize(400, 300));
+  EXPECT_EQ(view->size(), QSize(400, 300 + view->StatusLine()->height()));
+  EXPECT_EQ(view->StatusLine()->geometry().top(), 300);
   auto* go = Widget<QPushButton>("cmdGo");
   EXPECT_EQ(go->geometry(), QRect(10, 10, 80, 25));
-  EXPECT_EQ(go->text(), "Go");
+  EXPECT_EQ(go->text(), "&Go");
   EXPECT_EQ(Widget<QCheckBox>("chkPub")->text(), "Public fare only");
   EXPECT_EQ(Widget<QLabel>("Label1")->text(), "Select FF");
   EXPECT_EQ(Widget<QGroupBox>("Frame1")->title(), "Get following information from old ticket");
@@ -148,7 +152,8 @@ TEST_F(FormViewTest, ButtonClickRunsTheEventAndRefreshes) {
   QTest::mouseClick(Widget<QPushButton>("cmdGo"), Qt::LeftButton);
   EXPECT_EQ(form.clicks, 1);
   EXPECT_EQ(Widget<QLabel>("Label1")->text(), "Pressed 1");
-  EXPECT_EQ(view->size(), QSize(400, 400));  // the window resized by the model
+  EXPECT_EQ(view->DesignedSize(), QSize(400, 400));  // the window resized by the model
+  EXPECT_EQ(view->size(), QSize(400, 400 + view->StatusLine()->height()));
   auto* log = Widget<QPlainTextEdit>("Text1");
   EXPECT_EQ(log->toPlainText(), "\nline 1");
   QTest::mouseClick(Widget<QPushButton>("cmdGo"), Qt::LeftButton);
@@ -254,6 +259,93 @@ TEST_F(FormViewTest, ModelMovesApplyAndAgentMovesAreKept) {
   view->move(120, 240);
   EXPECT_EQ(form.geo.left, 1800);
   EXPECT_EQ(form.geo.top, 3600);
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+class FormViewKeys : public FormViewTest {
+ protected:
+  void SetUp() override {
+    FormViewTest::SetUp();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  }
+  // The control that has the focus (a grid's table counts as its grid).
+  std::string Focused() {
+    QWidget* f = QApplication::focusWidget();
+    for (QWidget* w = f; w; w = w->parentWidget())
+      if (!w->objectName().isEmpty() && w != view.get() && view->WidgetFor(w->objectName().toStdString()) == w)
+        return w->objectName().toStdString();
+    return f ? std::string("?") + f->metaObject()->className() : std::string("none");
+  }
+  void Key(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), m);
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(FormViewKeys, TabFollowsTheVisualOrderAndLeavesTheGridAtItsEnds) {
+  form.farFF.grid.S().At(1, 1).text = "A";
+  form.farFF.grid.S().At(2, 1).text = "B";
+  view->Refresh();
+  Widget<QPushButton>("cmdGo")->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> order{Focused()};
+  for (int i = 0; i < 7; ++i) {
+    Key(Qt::Key_Tab);
+    order.push_back(Focused());
+  }
+  // Top to bottom, left to right within a row of controls.
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"cmdGo", "cmdFail", "chkPub", "txtair", "Text1", "CboFF", "chkFC", "farFF"}));
+  QTableView* table = view->GridFor("farFF")->Table();
+  EXPECT_EQ(table->currentIndex().column(), 0);
+  // Inside the grid Tab moves on, after the last cell it leaves the grid.
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focused(), "farFF");
+  EXPECT_EQ(table->currentIndex().column(), 1);
+  // Ctrl+Tab keeps moving inside, wrapping round.
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Focused(), "farFF");
+  EXPECT_EQ(table->currentIndex().column(), 0);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Focused(), "cmdGo");
+  // Shift+Tab comes back into the grid and leaves it before its first cell.
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Focused(), "farFF");
+  table->setCurrentIndex(table->model()->index(0, 0));
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Focused(), "chkFC");
+}
+
+TEST_F(FormViewKeys, ReturnPressesTheFocusedButtonAndTheDefaultButtonFromATextBox) {
+  auto* go = Widget<QPushButton>("cmdGo");
+  go->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form.clicks, 1);
+  Key(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(form.clicks, 2);
+  // Return in a text box: the window's default button when it has one.
+  Widget<QLineEdit>("txtair")->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form.clicks, 2);
+  form.defaultButton = "cmdGo";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form.clicks, 3);
+  // Not while the button is disabled.
+  form.cmdGo.enabled = false;
+  view->Refresh();
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form.clicks, 3);
+}
+
+TEST_F(FormViewKeys, CommandButtonsGetDistinctAccessLetters) {
+  form.cmdFail.caption = "Go & fail";  // a word start already taken, and an ampersand
+  view->Refresh();
+  EXPECT_EQ(Widget<QPushButton>("cmdGo")->text(), "&Go");
+  EXPECT_EQ(Widget<QPushButton>("cmdFail")->text(), "Go && &fail");
+  EXPECT_EQ(Widget<QPushButton>("cmdGo")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_G));
+  EXPECT_EQ(Widget<QPushButton>("cmdFail")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/view/view_support.h"
+
 namespace kf::view {
 namespace {
 
@@ -144,6 +146,49 @@ TEST_F(GridViewTest, EditingACellFiresChangeWithUpperCase) {
   ASSERT_NE(editor, nullptr);
   Commit(editor);
   EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(GridViewTest, DeleteAndBackspaceEmptyAnEditableCellNeverALockedOne) {
+  Sheet& s = grid.sheet(1);
+  s.At(1, 1).text = "YLOW";
+  view->Refresh();
+  table()->setFocus();
+  table()->setCurrentIndex(view->IndexOf(1, 1));
+  QTest::keyClick(table(), Qt::Key_Delete);
+  EXPECT_EQ(s.Text(1, 1), "");
+  EXPECT_EQ(events, std::vector<std::string>{"change 1,1"});
+  EXPECT_EQ(table()->findChild<QLineEdit*>(), nullptr);  // emptied, no editor opened
+  s.At(1, 1).text = "YLOW";
+  view->Refresh();
+  QTest::keyClick(table(), Qt::Key_Backspace);
+  EXPECT_EQ(s.Text(1, 1), "");
+  // A locked cell keeps its text.
+  table()->setCurrentIndex(view->IndexOf(2, 1));
+  QTest::keyClick(table(), Qt::Key_Delete);
+  QTest::keyClick(table(), Qt::Key_Backspace);
+  EXPECT_EQ(s.Text(2, 1), "LOCKED");
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(GridViewTest, ARefusedDateKeepsTheCellThroughTheView) {
+  Sheet& s = grid.sheet(1);
+  s.SetType(1, 1, CellType::Date);
+  s.At(1, 1).text = "05/11/2024";
+  std::vector<std::string> refused;
+  grid.typedInput.refuse = [&](const std::string& text, const std::string&) { refused.push_back(text); };
+  view->Refresh();
+  QModelIndex i = view->IndexOf(1, 1);
+  table()->setCurrentIndex(i);
+  table()->edit(i);
+  auto* editor = table()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "31/04/2024");
+  Commit(editor);
+  EXPECT_EQ(s.Text(1, 1), "05/11/2024");
+  EXPECT_EQ(FromQt(i.data().toString()), "05/11/2024");
+  EXPECT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(GridViewTest, CheckBoxClickReachesTheModelAndFiresTheEvent) {

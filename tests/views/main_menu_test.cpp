@@ -84,14 +84,14 @@ TEST_F(MainMenuTest, MenuShowsThreeButtonsWithTheirCaptions) {
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->windowTitle(), "Kelm Fare");
-  EXPECT_EQ(menu->size(), QSize(188, 191));
+  EXPECT_EQ(menu->DesignedSize(), QSize(188, 191));
   struct {
     const char* name;
     const char* caption;
     QRect geometry;
-  } buttons[] = {{"cmdQuote", "Quote fare", QRect(32, 16, 121, 33)},
-                 {"cmdModify", "Modify fare", QRect(32, 68, 121, 33)},
-                 {"cmdExch", "Exchange", QRect(32, 120, 121, 33)}};
+  } buttons[] = {{"cmdQuote", "&Quote fare", QRect(32, 16, 121, 33)},
+                 {"cmdModify", "&Modify fare", QRect(32, 68, 121, 33)},
+                 {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)}};
   for (const auto& b : buttons) {
     auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
     ASSERT_NE(w, nullptr) << b.name;
@@ -112,7 +112,7 @@ TEST_P(MainMenuTest, PressingAButtonShowsExactlyItsWindowAndHidesTheMenu) {
   ASSERT_NE(menu, nullptr);
   auto* button = qobject_cast<QPushButton*>(menu->WidgetFor(c.button));
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), c.caption);
+  EXPECT_EQ(button->text().remove('&'), c.caption);  // with its access letter
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(desktop.ended);
   for (const auto& b : desktop.boxes) ADD_FAILURE() << "message box " << b.title << ": " << b.text;

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -16,10 +20,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +86,64 @@ class QueueGuiDesktop : public GuiDesktop {
   void OnEndProgram() override { ended = true; }
 };
 
+// The host as the windows reach it: while `held`, each call waits (calling the desktop's
+// Idle, as a slow host does) until the test lets it go. Records the terminal entries.
+class HeldHost : public HostFactory {
+ public:
+  HeldHost(HostFactory& inner, std::function<void()> idle) : inner_(inner), idle_(std::move(idle)) {}
+  bool held = false;
+  std::vector<std::string> entries;
+
+  std::unique_ptr<HostTerminal> CreateTerminal() override {
+    return std::make_unique<Terminal>(*this, inner_.CreateTerminal());
+  }
+  std::unique_ptr<HostXmlSession> CreateXmlSession() override {
+    return std::make_unique<Session>(*this, inner_.CreateXmlSession());
+  }
+  std::unique_ptr<HostSettingsInfo> CreateSettingsInfo() override { return inner_.CreateSettingsInfo(); }
+
+ private:
+  void Hold() {
+    // Never longer than 5 s, should the test forget to let go.
+    for (int i = 0; held && i < 5000; ++i) {
+      idle_();
+      QTest::qSleep(1);
+    }
+    held = false;
+  }
+  class Terminal : public HostTerminal {
+   public:
+    Terminal(HeldHost& h, std::unique_ptr<HostTerminal> inner) : h_(h), inner_(std::move(inner)) {}
+    void MakeEntry(const std::string& text) override {
+      h_.entries.push_back(text);
+      h_.Hold();
+      inner_->MakeEntry(text);
+    }
+    int more() override { return inner_->more(); }
+    void GetMore(int a, int b) override { inner_->GetMore(a, b); }
+    int NumResponseLines() override { return inner_->NumResponseLines(); }
+    std::string ResponseLine(int i) override { return inner_->ResponseLine(i); }
+
+   private:
+    HeldHost& h_;
+    std::unique_ptr<HostTerminal> inner_;
+  };
+  class Session : public HostXmlSession {
+   public:
+    Session(HeldHost& h, std::unique_ptr<HostXmlSession> inner) : h_(h), inner_(std::move(inner)) {}
+    std::string ExecuteXMLQuery(const std::string& request, const std::string& header) override {
+      h_.Hold();
+      return inner_->ExecuteXMLQuery(request, header);
+    }
+
+   private:
+    HeldHost& h_;
+    std::unique_ptr<HostXmlSession> inner_;
+  };
+  HostFactory& inner_;
+  std::function<void()> idle_;
+};
+
 bool IsRed(const QVariant& v) { return v.value<QColor>() == QColor(255, 0, 0); }
 std::string FromShown(const QModelIndex& i) { return view::FromQt(i.data().toString()); }
 
@@ -89,6 +153,7 @@ class WindowsTest : public ::testing::Test {
   Environment env = Environment::System();
   std::filesystem::path folder;
   std::unique_ptr<TrainingHost> host;
+  std::unique_ptr<HeldHost> heldHost;
   std::unique_ptr<Context> ctx;
 
   void SetUp() override {
@@ -104,6 +169,7 @@ class WindowsTest : public ::testing::Test {
     desktop.onIdle = nullptr;
     desktop.DropViews();
     ctx.reset();
+    heldHost.reset();
     host.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -120,7 +186,8 @@ class WindowsTest : public ::testing::Test {
     options.env = &env;
     options.idle = [this] { desktop.Idle(); };
     host = std::make_unique<TrainingHost>(options);
-    ctx = std::make_unique<Context>(*host, desktop, env);
+    heldHost = std::make_unique<HeldHost>(*host, [this] { desktop.Idle(); });
+    ctx = std::make_unique<Context>(*heldHost, desktop, env);
     RegisterForms(*ctx);
     ctx->forms.Show("FrmMain");
   }
@@ -211,7 +278,7 @@ TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
   ASSERT_NE(v, nullptr);
   FrmExch& w = Window<FrmExch>("frmexch");
   EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
-  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
+  EXPECT_EQ(v->DesignedSize().height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
 
   // Passenger list: the two ticketed passengers, ticked for the exchange.
   view::GridView* far = v->GridFor("far");
@@ -283,7 +350,7 @@ TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
   EXPECT_TRUE(Widget<QPushButton>(v, "CmdCalc")->isEnabled());
   EXPECT_FALSE(Widget<QPushButton>(v, "CmdRET")->isEnabled());
   EXPECT_TRUE(Widget<QPushButton>(v, "cmdSOver")->isEnabled());
-  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kSheetLayoutHeight));
+  EXPECT_EQ(v->DesignedSize().height(), view::TwipsToPx(FrmExch::kSheetLayoutHeight));
   EXPECT_NEAR(w.geo.top, topBefore - (FrmExch::kSheetLayoutHeight - FrmExch::kPassengerLayoutHeight) / 2, 1);
   EXPECT_EQ(v->pos().y(), view::TwipsToPx(w.geo.top));
   QTabBar* tabs = sheets->Tabs();
@@ -337,7 +404,7 @@ TEST_F(WindowsTest, ExchangeOptionsRetrieveAndTaxEditThroughTheViews) {
   for (const char* name : {"chkNVA", "chkNVB"}) EXPECT_FALSE(v->WidgetFor(name)->isVisible()) << name;
   EXPECT_TRUE(Widget<QPushButton>(v, "CmdRET")->isEnabled());
   EXPECT_FALSE(Widget<QPushButton>(v, "CmdCalc")->isEnabled());
-  EXPECT_EQ(v->height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
+  EXPECT_EQ(v->DesignedSize().height(), view::TwipsToPx(FrmExch::kPassengerLayoutHeight));
   EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
 }
 
@@ -396,13 +463,17 @@ TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopp
 
   // What the agent sees while the host works and while a message box is up.
   int waitShownInCall = 0, blinkingInCall = 0;
+  // The wait text shows in the status line, never over the grids.
+  auto waitShown = [&] { return v->StatusLine()->text().contains("Processing, please wait..."); };
   desktop.onIdle = [&] {
-    waitShownInCall += wait->isVisible();
+    waitShownInCall += waitShown();
     blinkingInCall += blink->isActive();
+    EXPECT_FALSE(wait->isVisible());
   };
   std::vector<std::pair<bool, bool>> atBox;  // wait text shown, timer running
-  desktop.onBox = [&] { atBox.emplace_back(wait->isVisible(), blink->isActive()); };
+  desktop.onBox = [&] { atBox.emplace_back(waitShown(), blink->isActive()); };
   auto expectWaitOver = [&](const char* step) {
+    EXPECT_FALSE(waitShown()) << step;
     EXPECT_FALSE(wait->isVisible()) << step;
     EXPECT_FALSE(blink->isActive()) << step;
     EXPECT_FALSE(w.txtwait.visible) << step;
@@ -428,7 +499,7 @@ TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopp
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].code, mb::kCritical);
   expectWaitOver("no segment");
-  EXPECT_EQ(v->height(), view::TwipsToPx(2415));  // no options shown
+  EXPECT_EQ(v->DesignedSize().height(), view::TwipsToPx(2415));  // no options shown
 
   // Ticked again, the quote shows its options; meanwhile the wait text showed, its timer running.
   for (int r = 1; r <= 2; ++r) ClickCell(iti, 1, r);
@@ -440,7 +511,7 @@ TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopp
   view::GridView* options = v->GridFor("faropt");
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(options->isVisible());
-  EXPECT_EQ(v->height(), view::TwipsToPx(FrmQuote::kResultHeight));
+  EXPECT_EQ(v->DesignedSize().height(), view::TwipsToPx(FrmQuote::kResultHeight));
   EXPECT_EQ(Shown(options, 1, 1), "Choose this option");
   EXPECT_FALSE(options->Table()->isColumnHidden(0));
   EXPECT_FALSE(options->Table()->isColumnHidden(1));
@@ -460,6 +531,100 @@ TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopp
   view::FormView* ff = View("FrmFF");
   EXPECT_TRUE(ff == nullptr || !ff->isVisible());
   EXPECT_FALSE(desktop.ended);
+}
+
+// While the host works the window is busy: wait cursor, command buttons and grids disabled,
+// the status line saying so; what the agent clicks or types meanwhile is dropped, never run
+// afterwards, so a second Quote does nothing.
+TEST_F(WindowsTest, InputDuringHostWorkIsDroppedAndASecondQuoteDoesNothing) {
+  Start();
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  FrmQuote& w = Window<FrmQuote>("frmquote");
+  auto* quote = Widget<QPushButton>(v, "CmdQuote");
+  auto* plating = Widget<QLineEdit>(v, "txtair");
+  view::GridView* pax = v->GridFor("Paxfar");
+  ASSERT_TRUE(quote && plating && pax);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  int calls = 0;
+  desktop.onIdle = [&] {
+    if (++calls != 1) return;
+    EXPECT_TRUE(desktop.Busy());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(quote->isEnabled());
+    EXPECT_FALSE(pax->isEnabled());
+    EXPECT_FALSE(v->StatusLine()->text().isEmpty());
+    // Quote clicked again and Return pressed in a text box (which presses Quote), as the
+    // window system hands them over while the host still works; a letter typed.
+    const QPoint c = quote->rect().center();
+    QCoreApplication::postEvent(quote, new QMouseEvent(QEvent::MouseButtonPress, c, quote->mapToGlobal(c),
+                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(quote, new QMouseEvent(QEvent::MouseButtonRelease, c, quote->mapToGlobal(c),
+                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(plating, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    QCoreApplication::postEvent(plating, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    QCoreApplication::postEvent(plating, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    heldHost->held = false;
+  };
+  desktop.answers = {vbNo, vbNo};
+  heldHost->held = true;
+  Click(v, "CmdQuote");
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_GT(calls, 0);
+  // One quote: its entry once, its question once.
+  EXPECT_EQ(std::count(heldHost->entries.begin(), heldHost->entries.end(), "<FORMAT>FQ/CUA:USD/ET</FORMAT>"), 1)
+      << ::testing::PrintToString(heldHost->entries);
+  EXPECT_EQ(desktop.Boxes(),
+            (std::vector<std::string>{"Kelm fare | Fare quote sucessfully. Do you want to view fare mask"}));
+  EXPECT_EQ(w.txtair.Text(), "UA");
+  // Busy no more.
+  EXPECT_FALSE(desktop.Busy());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(quote->isEnabled());
+  EXPECT_TRUE(pax->isEnabled());
+  EXPECT_TRUE(v->StatusLine()->text().isEmpty());
+}
+
+// Every command button of a window has an access letter of its own.
+TEST_F(WindowsTest, EveryCommandButtonHasAnAccessLetterOfItsOwn) {
+  const std::pair<const char*, const char*> windows[] = {
+      {"cmdQuote", "frmquote"}, {"cmdModify", "FrmFF"}, {"cmdExch", "frmexch"}};
+  for (const auto& [button, window] : windows) {
+    if (ctx) {
+      desktop.DropViews();
+      ctx.reset();
+      heldHost.reset();
+      host.reset();
+    }
+    Start();
+    for (view::FormView* v : {View("FrmMain"), Open(button, window)}) {
+      ASSERT_NE(v, nullptr) << window;
+      std::set<QChar> letters;
+      for (QPushButton* b : v->findChildren<QPushButton*>()) {
+        if (b->window() != v || b->objectName().isEmpty()) continue;
+        QString t = b->text();
+        t.replace("&&", "");
+        ASSERT_EQ(t.count('&'), 1) << v->objectName().toStdString() << " " << b->text().toStdString();
+        const QChar letter = t[t.indexOf('&') + 1].toUpper();
+        EXPECT_TRUE(letters.insert(letter).second)
+            << v->objectName().toStdString() << " " << b->text().toStdString() << " clashes";
+      }
+      EXPECT_GE(letters.size(), 2u) << v->objectName().toStdString();
+    }
+  }
+}
+
+// A passenger type typed into the quote window's grid is upper case.
+TEST_F(WindowsTest, TypedPassengerTypeIsUpperCase) {
+  Start();
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  view::GridView* pax = v->GridFor("Paxfar");
+  ASSERT_NE(pax, nullptr);
+  TypeIntoCell(pax, 2, 1, "cnn", "CNN");
+  EXPECT_EQ(Window<FrmQuote>("frmquote").Paxfar.grid.S().Text(2, 1), "CNN");
 }
 
 // The quote fields take what is typed in upper case, in the widget and in the window.

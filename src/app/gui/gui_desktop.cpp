@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -96,6 +99,37 @@ class NoEscape : public QObject {
   }
 };
 
+// While the host works: the agent's mouse and key input to the program's windows is
+// dropped (message boxes still take theirs).
+class InputGuard : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::DragEnter:
+      case QEvent::Drop: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && dynamic_cast<view::FormView*>(w->window())) return true;
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
 }  // namespace
 
 GuiDesktop::GuiDesktop() = default;
@@ -127,6 +161,13 @@ int GuiDesktop::ShowMessageBox(QWidget* parent, const std::string& text, int cod
     box.setEscapeButton(escape);
   else
     box.installEventFilter(&noEscape);
+  // The box is wide enough for its whole title (with the frame's icon and buttons).
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(titleWidth + 140, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                  0, 1, grid->columnCount());
+  }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (!clicked) clicked = escape ? escape : first;
@@ -147,7 +188,13 @@ QWidget* GuiDesktop::OwnerWindow() const {
 int GuiDesktop::MsgBox(const std::string& text, int code, const std::string& title) {
   // The windows show what the event did so far before the box waits for the agent.
   RefreshViews();
-  return ShowMessageBox(OwnerWindow(), text, code, title);
+  // The box takes the agent's answer with the ordinary pointer, even in the middle of host work.
+  if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  ++boxDepth_;
+  int answer = ShowMessageBox(OwnerWindow(), text, code, title);
+  --boxDepth_;
+  if (busy_) QApplication::restoreOverrideCursor();
+  return answer;
 }
 
 view::FormView* GuiDesktop::ViewOf(const Form& form) const {
@@ -159,7 +206,7 @@ void GuiDesktop::FormShown(Form& form) {
   view::FormView* v = ViewOf(form);
   if (!v) {
     auto made = std::make_unique<view::FormView>(
-        form, [this] { RefreshViews(); }, [this] { ProgramEndedInEvent(); });
+        form, [this] { RefreshViews(); }, [this] { ProgramEndedInEvent(); }, [this](int delta) { EventBounds(delta); });
     v = made.get();
     views_[&form] = std::move(made);
     // F1 opens the guide at this window's section; the menu also offers the About box.
@@ -167,17 +214,16 @@ void GuiDesktop::FormShown(Form& form) {
     help->setContext(Qt::WindowShortcut);
     QObject::connect(help, &QShortcut::activated, v, [this, &form] { ShowHelp(form); });
     if (form.Name() == "FrmMain") {
-      auto* about = new QPushButton(QStringLiteral("About"), v);
+      auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
       about->setGeometry(view::TwipsToPx(480), view::TwipsToPx(2430), view::TwipsToPx(1815), view::TwipsToPx(345));
       about->setFocusPolicy(Qt::TabFocus);
       QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
     }
-    // A window the program has not placed opens in the middle of the screen.
-    if (form.geo.left == 0 && form.geo.top == 0) {
-      v->CentreOnScreen();
-      v->Refresh();
-    }
+    // Every window opens in the middle of the screen, at its designed size.
+    v->CentreOnScreen();
+    v->Refresh();
+    if (busy_) v->SetBusy(true);
   }
   v->Refresh();
   v->show();
@@ -258,13 +304,54 @@ int GuiDesktop::ScreenHeightTwips() {
   return s ? view::PxToTwips(s->geometry().height()) : Desktop::ScreenHeightTwips();
 }
 
-void GuiDesktop::Idle() {
+void GuiDesktop::Idle() { HostWork(); }
+
+void GuiDesktop::HostWork() {
+  if (eventDepth_ > 0 && !busy_ && boxDepth_ == 0) BeginBusy();
+  Pump();
+}
+
+void GuiDesktop::Pump() {
   // Repaint at most every 40 ms: host calls may come in quick runs.
   if (!idleClock_.isValid() || idleClock_.elapsed() >= 40) {
     RefreshViews();
     idleClock_.restart();
   }
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Outside an agent's event (no guard on the input) the input waits for the event loop.
+  QCoreApplication::processEvents(busy_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void GuiDesktop::Progress(Form& form, const std::string& text) {
+  view::FormView* v = ViewOf(form);
+  if (!v || !v->isVisible()) v = dynamic_cast<view::FormView*>(OwnerWindow());
+  if (v) v->SetProgress(text);
+  HostWork();
+}
+
+void GuiDesktop::EventBounds(int delta) {
+  eventDepth_ += delta;
+  if (eventDepth_ == 0 && busy_) EndBusy();
+}
+
+void GuiDesktop::BeginBusy() {
+  busy_ = true;
+  if (!inputGuard_) inputGuard_ = std::make_unique<InputGuard>();
+  qApp->installEventFilter(inputGuard_.get());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  for (const auto& [form, v] : views_) v->SetBusy(true);
+  idleClock_.invalidate();
+}
+
+void GuiDesktop::EndBusy() {
+  if (ending_) return;
+  ending_ = true;
+  // Input that arrived while the host worked is taken off the queue and dropped.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(inputGuard_.get());
+  QApplication::restoreOverrideCursor();
+  busy_ = false;
+  for (const auto& [form, v] : views_) v->SetBusy(false);
+  ending_ = false;
 }
 
 void GuiDesktop::RefreshViews() {

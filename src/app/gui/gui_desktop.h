@@ -2,6 +2,7 @@
 // the platform's document viewer, and an immediate end of the process.
 #pragma once
 #include <QElapsedTimer>
+#include <QObject>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +34,15 @@ class GuiDesktop : public Desktop {
   // Says in a message box where the log was saved.
   void LogSaved(const std::string& path) override;
   int ScreenHeightTwips() override;
-  // Lets timers run and windows repaint while a host call waits; user input stays queued.
+  // Lets timers run and windows repaint while a host call waits; the agent's input to the
+  // windows meanwhile is discarded, never queued.
   void Idle() override;
+  // Shows the progress in the status line of the window (else of the window on show).
+  void Progress(Form& form, const std::string& text) override;
+  // Called before each host call: a window event that reaches the host makes its windows
+  // busy (wait cursor, command buttons and grids disabled, input discarded) until it ends.
+  void HostWork();
+  bool Busy() const { return busy_; }
 
   // The view of a window, nullptr before the window was first shown.
   view::FormView* ViewOf(const Form& form) const;
@@ -75,6 +83,12 @@ class GuiDesktop : public Desktop {
   virtual bool OpenUrl(const QUrl& url);
 
  private:
+  void EventBounds(int delta);
+  void BeginBusy();
+  void EndBusy();
+  // Repaints (at most every 40 ms) and handles waiting events; input is discarded.
+  void Pump();
+
   std::map<const Form*, std::unique_ptr<view::FormView>> views_;
   view::FormView* lastShown_ = nullptr;
   QElapsedTimer idleClock_;
@@ -85,6 +99,11 @@ class GuiDesktop : public Desktop {
   QUrl GuideUrl(const std::string& section) const;
   // The window a view belongs to, nullptr for another widget.
   const Form* FormOfWidget(const QWidget* w) const;
+  int eventDepth_ = 0;
+  bool busy_ = false;
+  bool ending_ = false;
+  int boxDepth_ = 0;
+  std::unique_ptr<QObject> inputGuard_;
 };
 
 }  // namespace kf

@@ -1,5 +1,6 @@
 #include "forms/view/form_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
+#include <set>
 
 #include "forms/view/view_support.h"
 #include "grid/view/grid_view.h"
@@ -26,6 +29,10 @@ bool SameGeometry(const Geometry& a, const Geometry& b) {
   return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
+constexpr char kWaitingText[] = "Waiting for the host...";
+
+int StatusHeight(const QFont& font) { return QFontMetrics(font).height() + 8; }
+
 // A multi-line box's Qt text as the model keeps it: CR LF line ends.
 std::string ModelLines(const QString& qt) {
   QString s = qt;
@@ -35,12 +42,50 @@ std::string ModelLines(const QString& qt) {
 
 }  // namespace
 
-FormView::FormView(Form& form, std::function<void()> afterEvent, std::function<void()> programEnded)
-    : QWidget(nullptr), form_(form), afterEvent_(std::move(afterEvent)), programEnded_(std::move(programEnded)) {
+FormView::FormView(Form& form, std::function<void()> afterEvent, std::function<void()> programEnded,
+                   std::function<void(int)> eventBounds)
+    : QWidget(nullptr),
+      form_(form),
+      afterEvent_(std::move(afterEvent)),
+      programEnded_(std::move(programEnded)),
+      eventBounds_(std::move(eventBounds)) {
   setObjectName(QString::fromStdString(form.Name()));
   setFont(FontFor("MS Sans Serif", 0, false));
   Build();
+  // The status line under the controls: progress of host work and the window's wait text.
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("statusLine"));
+  status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setContentsMargins(4, 0, 4, 0);
+  status_->setAutoFillBackground(true);
   Refresh();
+}
+
+QSize FormView::DesignedSize() const {
+  return {std::max(1, TwipsToPx(form_.geo.width)), std::max(1, TwipsToPx(form_.geo.height))};
+}
+
+QRect FormView::PlacedRect(const Control& c) const {
+  const Geometry& g = c.geo;
+  QRect r(TwipsToPx(g.left), TwipsToPx(g.top), TwipsToPx(g.width), TwipsToPx(g.height));
+  if (form_.growControl.empty()) return r;
+  const Control* grow = form_.Find(form_.growControl);
+  if (!grow) return r;
+  const QSize designed = DesignedSize();
+  const int dx = std::max(0, width() - designed.width());
+  const int dy = std::max(0, height() - StatusHeight(font()) - designed.height());
+  if (dx == 0 && dy == 0) return r;
+  const Geometry& gg = grow->geo;
+  if (&c == grow) return r.adjusted(0, 0, dx, dy);
+  const int growRight = TwipsToPx(gg.left + gg.width), growBottom = TwipsToPx(gg.top + gg.height);
+  if (r.left() >= growRight) r.translate(dx, 0);
+  if (r.top() >= growBottom) {
+    r.translate(0, dy);
+    // A control below the grid and as wide as it (the log) widens with it.
+    if (g.left == gg.left && g.width == gg.width) r.setWidth(r.width() + dx);
+  }
+  return r;
 }
 
 void FormView::Build() {
@@ -55,6 +100,8 @@ void FormView::Build() {
       case ControlKind::Button: {
         auto* b = static_cast<Button*>(c);
         auto* w = new QPushButton(this);
+        w->setAutoDefault(false);
+        w->installEventFilter(this);  // Return presses a focused button
         connect(w, &QPushButton::clicked, this, [this, b] {
           Run([b] {
             if (b->onClick) b->onClick();
@@ -76,6 +123,7 @@ void FormView::Build() {
         if (tb->multiLine) {
           auto* w = new QPlainTextEdit(this);
           w->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+          w->setTabChangesFocus(true);  // Tab goes on to the next control
           connect(w, &QPlainTextEdit::textChanged, this, [this, w] {
             if (!syncing_)
               if (Item* it = ItemOfWidget(w)) SyncTextFromWidget(*it);
@@ -161,13 +209,16 @@ QTimer* FormView::TimerFor(const std::string& controlName) const {
 }
 
 void FormView::Run(const std::function<void()>& handler) {
+  if (eventBounds_) eventBounds_(+1);
   try {
     form_.Fire(handler);
   } catch (const ProgramEnded&) {
     // The program has ended; nothing of the windows may run on.
+    if (eventBounds_) eventBounds_(-1);
     if (programEnded_) programEnded_();
     return;
   }
+  if (eventBounds_) eventBounds_(-1);
   if (afterEvent_)
     afterEvent_();
   else
@@ -201,17 +252,146 @@ void FormView::Refresh() {
   if (windowTitle() != title) setWindowTitle(title);
   if (!SameGeometry(form_.geo, applied_)) {
     const Geometry& g = form_.geo;
-    setFixedSize(std::max(1, TwipsToPx(g.width)), std::max(1, TwipsToPx(g.height)));
+    const QSize designed = DesignedSize() + QSize(0, StatusHeight(font()));
+    if (form_.growControl.empty()) {
+      setFixedSize(designed);
+    } else {
+      // The agent may enlarge the window; the program's own size changes start again from
+      // the designed size.
+      setMinimumSize(designed);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      if (g.width != applied_.width || g.height != applied_.height) resize(designed);
+    }
     if (g.left != applied_.left || g.top != applied_.top) move(TwipsToPx(g.left), TwipsToPx(g.top));
     applied_ = g;
   }
+  AssignMnemonics();
   for (Item& it : items_) {
     if (it.timer)
       RefreshTimer(it);
     else
       RefreshItem(it);
   }
+  RefreshStatus();
+  ApplyTabOrder();
   syncing_ = false;
+}
+
+void FormView::RefreshStatus() {
+  if (!status_) return;
+  const int h = StatusHeight(font());
+  QRect r(0, height() - h, width(), h);
+  if (status_->geometry() != r) status_->setGeometry(r);
+  QString text;
+  if (!form_.statusControl.empty())
+    if (const auto* wait = dynamic_cast<const TextBox*>(form_.Find(form_.statusControl)); wait && wait->visible)
+      text = ToQt(wait->Text());
+  if (!progress_.empty()) text = text.isEmpty() ? ToQt(progress_) : text + QStringLiteral("   ") + ToQt(progress_);
+  if (text.isEmpty() && busy_) text = QString::fromLatin1(kWaitingText);
+  if (status_->text() != text) status_->setText(text);
+}
+
+void FormView::SetProgress(const std::string& text) {
+  progress_ = text;
+  RefreshStatus();
+}
+
+void FormView::SetBusy(bool busy) {
+  if (busy_ == busy) return;
+  if (busy) {
+    QWidget* f = QApplication::focusWidget();
+    focusBeforeBusy_ = f && isAncestorOf(f) ? f : nullptr;
+  }
+  busy_ = busy;
+  for (Item& it : items_) {
+    if (!it.widget) continue;
+    const Control& c = *it.control;
+    if (c.kind == ControlKind::Button || c.kind == ControlKind::Grid)
+      it.widget->setEnabled(!busy_ && c.enabled && ContainerEnabled(c));
+  }
+  if (!busy_) {
+    progress_.clear();
+    if (focusBeforeBusy_ && focusBeforeBusy_->isEnabled() && focusBeforeBusy_->isVisible())
+      focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
+    focusBeforeBusy_ = nullptr;
+  }
+  RefreshStatus();
+}
+
+void FormView::AssignMnemonics() {
+  // Word starts first, then any letter or digit; the letters already taken are skipped.
+  std::set<QChar> used;
+  mnemonicText_.clear();
+  for (const auto& owned : form_.Controls()) {
+    if (owned->kind != ControlKind::Button) continue;
+    const QString caption = ToQt(static_cast<const Button&>(*owned).caption);
+    int pick = -1;
+    for (int pass = 0; pass < 2 && pick < 0; ++pass)
+      for (int i = 0; i < caption.size(); ++i) {
+        const QChar ch = caption[i];
+        if (!ch.isLetterOrNumber() || used.count(ch.toUpper())) continue;
+        if (pass == 0 && i > 0 && !caption[i - 1].isSpace()) continue;
+        pick = i;
+        break;
+      }
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+      if (i == pick) text += QChar('&');
+      text += caption[i];
+      if (caption[i] == QChar('&')) text += QChar('&');
+    }
+    if (pick >= 0) used.insert(caption[pick].toUpper());
+    mnemonicText_[owned.get()] = text;
+  }
+}
+
+void FormView::ApplyTabOrder() {
+  struct Stop {
+    QRect r;
+    QWidget* w;
+  };
+  std::vector<Stop> stops;
+  std::string key;
+  for (Item& it : items_) {
+    if (!it.widget) continue;
+    const ControlKind k = it.control->kind;
+    if (k == ControlKind::Label || k == ControlKind::Frame) continue;
+    const QRect r = it.widget->geometry();
+    stops.push_back({r, it.widget});
+    key += it.control->name + ":" + std::to_string(r.top()) + "," + std::to_string(r.left()) + ";";
+  }
+  if (key == tabOrderKey_) return;
+  tabOrderKey_ = key;
+  // Rows of controls whose tops lie close together, each row from left to right.
+  std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.r.top() < b.r.top(); });
+  constexpr int kRowSlack = 10;
+  size_t start = 0;
+  while (start < stops.size()) {
+    size_t end = start + 1;
+    while (end < stops.size() && stops[end].r.top() - stops[start].r.top() <= kRowSlack) ++end;
+    std::stable_sort(stops.begin() + static_cast<long>(start), stops.begin() + static_cast<long>(end),
+                     [](const Stop& a, const Stop& b) { return a.r.left() < b.r.left(); });
+    start = end;
+  }
+  for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1].w, stops[i].w);
+}
+
+bool FormView::PressDefaultButton() {
+  if (form_.defaultButton.empty()) return false;
+  auto* b = qobject_cast<QPushButton*>(WidgetFor(form_.defaultButton));
+  if (!b || !b->isEnabled() || !b->isVisible()) return false;
+  b->click();
+  return true;
+}
+
+void FormView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (Item& it : items_)
+    if (it.widget) {
+      const QRect r = PlacedRect(*it.control);
+      if (it.widget->geometry() != r) it.widget->setGeometry(r);
+    }
+  RefreshStatus();
 }
 
 void FormView::RefreshTimers() {
@@ -232,17 +412,18 @@ void FormView::RefreshTimer(Item& it) {
 void FormView::RefreshItem(Item& it) {
   Control& c = *it.control;
   QWidget* w = it.widget;
-  const Geometry& g = c.geo;
-  QRect r(TwipsToPx(g.left), TwipsToPx(g.top), TwipsToPx(g.width), TwipsToPx(g.height));
+  const QRect r = PlacedRect(c);
   if (w->geometry() != r) w->setGeometry(r);
   QFont font = FontFor(c.fontName, 0, c.bold);
   if (w->font() != font) w->setFont(font);
-  w->setEnabled(c.enabled && ContainerEnabled(c));
+  const bool heldByHost = busy_ && (c.kind == ControlKind::Button || c.kind == ControlKind::Grid);
+  w->setEnabled(c.enabled && ContainerEnabled(c) && !heldByHost);
 
   switch (c.kind) {
     case ControlKind::Button: {
       auto* b = static_cast<QPushButton*>(w);
-      QString t = ToQt(static_cast<Button&>(c).caption);
+      auto m = mnemonicText_.find(&c);
+      QString t = m != mnemonicText_.end() ? m->second : ToQt(static_cast<Button&>(c).caption);
       if (b->text() != t) b->setText(t);
       break;
     }
@@ -315,7 +496,8 @@ void FormView::RefreshItem(Item& it) {
     case ControlKind::Timer:
       break;
   }
-  bool visible = c.visible && ContainerVisible(c);
+  // The window's wait text shows in the status line, never over the grids.
+  bool visible = c.visible && ContainerVisible(c) && c.name != form_.statusControl;
   if (w->isVisibleTo(this) != visible) w->setVisible(visible);
 }
 
@@ -356,6 +538,16 @@ void FormView::TypeCharacter(Item& it, char typed) {
 
 bool FormView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                       !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    // Return presses a focused command button, as Space does.
+    if (auto* b = qobject_cast<QPushButton*>(watched); b && enter) {
+      if (b->isEnabled()) b->click();
+      return true;
+    }
+    // Return in a one-line text box presses the window's default button (Quote).
+    if (enter && qobject_cast<QLineEdit*>(watched) && ItemOfWidget(watched) && PressDefaultButton()) return true;
     Item* it = ItemOfWidget(watched);
     if (it && it->control->kind == ControlKind::TextBox) {
       auto* ke = static_cast<QKeyEvent*>(event);
@@ -376,7 +568,9 @@ bool FormView::eventFilter(QObject* watched, QEvent* event) {
 
 void FormView::closeEvent(QCloseEvent* event) {
   // The window's own unload decides: for every window of this program it ends the program.
+  // While the host works, closing waits for the agent to try again.
   event->ignore();
+  if (busy_) return;
   Run([this] { form_.ctx().forms.Close(form_); });
 }
 

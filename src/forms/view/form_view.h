@@ -3,13 +3,16 @@
 // agent's actions to the control events through Form::Fire, and refreshes itself from the
 // models after each event.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "forms/form.h"
 
+class QLabel;
 class QTimer;
 
 namespace kf::view {
@@ -20,7 +23,9 @@ class FormView : public QWidget {
  public:
   // afterEvent refreshes the views after an event (this view alone when empty);
   // programEnded is called when an event ended the program and the desktop let it return.
-  explicit FormView(Form& form, std::function<void()> afterEvent = {}, std::function<void()> programEnded = {});
+  // eventBounds is called with +1 before and -1 after each event the view runs.
+  explicit FormView(Form& form, std::function<void()> afterEvent = {}, std::function<void()> programEnded = {},
+                    std::function<void(int)> eventBounds = {});
 
   Form& form() const { return form_; }
 
@@ -39,9 +44,21 @@ class FormView : public QWidget {
   GridView* GridFor(const std::string& controlName) const;
   QTimer* TimerFor(const std::string& controlName) const;
 
+  // While the host works: command buttons and grids disabled, the window not closable, the
+  // status line saying what goes on. Input is discarded by the desktop meanwhile.
+  void SetBusy(bool busy);
+  bool Busy() const { return busy_; }
+  // The progress text of the status line ("" clears it).
+  void SetProgress(const std::string& text);
+  // The status line below the controls.
+  QLabel* StatusLine() const { return status_; }
+  // The window's size as designed (its model's), without the status line.
+  QSize DesignedSize() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -59,6 +76,15 @@ class FormView : public QWidget {
   void TypeCharacter(Item& item, char c);
   void SyncTextFromWidget(Item& item);
   Item* ItemOfWidget(QObject* w);
+  // The geometry of a control in pixels, with the room the agent added by enlarging the
+  // window given to the window's growing grid and the controls beside and below it moved.
+  QRect PlacedRect(const Control& c) const;
+  // "&" before each command button's access letter, no letter twice in the window.
+  void AssignMnemonics();
+  // The keyboard order of the controls: top to bottom, left to right, as they are seen.
+  void ApplyTabOrder();
+  void RefreshStatus();
+  bool PressDefaultButton();
 
   Form& form_;
   std::function<void()> afterEvent_;
@@ -66,6 +92,13 @@ class FormView : public QWidget {
   std::vector<Item> items_;
   Geometry applied_{-1, -1, -1, -1};
   bool syncing_ = false;
+  std::function<void(int)> eventBounds_;
+  QLabel* status_ = nullptr;
+  std::string progress_;
+  bool busy_ = false;
+  QPointer<QWidget> focusBeforeBusy_;
+  std::map<const Control*, QString> mnemonicText_;
+  std::string tabOrderKey_;
 };
 
 }  // namespace kf::view

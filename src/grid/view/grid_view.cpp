@@ -107,6 +107,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       // A check box's caption (a passenger name) is often wider than its column.
       if (!c.note.empty()) return ToQtLines(c.note);
       if (c.type == CellType::CheckBox && !c.caption.empty()) return ToQt(c.caption);
+      // A longer text (a fare calculation) may not fit its cell: the whole of it.
+      if (IsTextCell(c) && c.text.size() > 8) return ToQt(c.text);
       return {};
     default:
       return {};
@@ -243,15 +245,35 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     style->drawControl(QStyle::CE_PushButton, &b, painter, w);
     painter->restore();
   } else {
+    // The text keeps clear of the grid line and of the current-cell frame; a check box's
+    // caption (a passenger name) too long for its cell keeps its start and its end.
+    painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+    if (model && model->CellAt(index).type == CellType::CheckBox) {
+      opt.textElideMode = Qt::ElideMiddle;
+      opt.rect.adjust(2, 0, -2, 0);
+    } else if (model) {
+      // One pixel more on the side the text is aligned to (the item's own margin is one):
+      // the text starts beyond the frame's two pixels.
+      switch (model->CellAt(index).align) {
+        case HAlign::Left:
+          opt.rect.adjust(1, 0, 0, 0);
+          break;
+        case HAlign::Right:
+          opt.rect.adjust(0, 0, -1, 0);
+          break;
+        case HAlign::Center:
+          break;
+      }
+    }
     QStyledItemDelegate::paint(painter, opt, index);
   }
   if (current) {
     painter->save();
-    QPen pen(QColor(0, 0, 0));
-    pen.setWidth(2);
-    painter->setPen(pen);
+    // A two-pixel frame on the cell's outermost pixels, clear of its text.
+    painter->setPen(QPen(QColor(0, 0, 0), 1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
     painter->restore();
   }
 }
@@ -361,8 +383,73 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
       gm->Toggle(cur);
       return;
     }
+    // Delete and Backspace empty an editable cell; a locked cell never changes.
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && IsTextCell(gm->CellAt(cur))) {
+      event->accept();
+      if (gm->flags(cur) & Qt::ItemIsEditable) gm->setData(cur, QString(), Qt::EditRole);
+      return;
+    }
+  }
+  // Ctrl+Tab moves inside the grid, wrapping at its ends, as Tab did.
+  if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
+    QKeyEvent inside(QEvent::KeyPress, Qt::Key_Tab, event->modifiers() & ~Qt::ControlModifier);
+    QTableView::keyPressEvent(&inside);
+    event->setAccepted(inside.isAccepted());
+    return;
+  }
+  if (event->key() == Qt::Key_Backtab && (event->modifiers() & Qt::ControlModifier)) {
+    QKeyEvent inside(QEvent::KeyPress, Qt::Key_Backtab, event->modifiers() & ~Qt::ControlModifier);
+    QTableView::keyPressEvent(&inside);
+    event->setAccepted(inside.isAccepted());
+    return;
   }
   QTableView::keyPressEvent(event);
+}
+
+bool GridTable::AtEdge(bool next) const {
+  const QAbstractItemModel* m = model();
+  if (!m) return true;
+  QModelIndex cur = currentIndex();
+  if (!cur.isValid()) return false;
+  int lastRow = -1, firstRow = -1, lastCol = -1, firstCol = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (!isRowHidden(r)) {
+      if (firstRow < 0) firstRow = r;
+      lastRow = r;
+    }
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (!isColumnHidden(c)) {
+      if (firstCol < 0) firstCol = c;
+      lastCol = c;
+    }
+  if (lastRow < 0 || lastCol < 0) return true;
+  if (next) {
+    // The last cell, or a span that reaches it.
+    return cur.row() + rowSpan(cur.row(), cur.column()) - 1 >= lastRow &&
+           cur.column() + columnSpan(cur.row(), cur.column()) - 1 >= lastCol;
+  }
+  return cur.row() <= firstRow && cur.column() <= firstCol;
+}
+
+bool GridTable::focusNextPrevChild(bool next) {
+  // Tab and Shift+Tab arrive here: inside the grid they move the current cell; at its ends
+  // (or on an empty grid) they leave it for the next or previous control of the window.
+  if (!currentIndex().isValid() && model() && model()->rowCount() > 0 && model()->columnCount() > 0)
+    return QTableView::focusNextPrevChild(next);
+  if (AtEdge(next)) return QWidget::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
+}
+
+void GridTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab in an open editor on the last cell (Shift+Tab on the first) commits the edit and
+  // leaves the grid instead of wrapping round to its other end.
+  const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+  if ((forward || hint == QAbstractItemDelegate::EditPreviousItem) && AtEdge(forward)) {
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QWidget::focusNextPrevChild(forward);
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
 }
 
 // ---- GridView ----
@@ -413,6 +500,9 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
     if (QWidget* f = QApplication::focusWidget(); f && f != table_ && table_->isAncestorOf(f)) table_->setFocus();
     run_([this, k] { grid_.AgentShowSheet(k); });
   });
+
+  // The window's keyboard order reaches the grid through its table.
+  setFocusProxy(table_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

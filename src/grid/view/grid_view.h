@@ -80,13 +80,21 @@ class GridHeader : public QHeaderView {
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
-// The table: space and enter press a button cell, space clicks a check-box cell.
+// The table: space and enter press a button cell, space clicks a check-box cell, Delete and
+// Backspace empty an editable cell. Tab moves to the next cell and leaves the grid after its
+// last cell (Shift+Tab before its first); Ctrl+Tab keeps moving inside the grid.
 class GridTable : public QTableView {
  public:
   explicit GridTable(QWidget* parent = nullptr) : QTableView(parent) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  // True when the current cell is the last shown cell (next) or the first (previous).
+  bool AtEdge(bool next) const;
 };
 
 class GridView : public QWidget {
