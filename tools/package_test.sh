@@ -54,8 +54,12 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.kelmfare.Kelm
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/io.github.kelmfare.KelmFare.metainfo.xml" ||
   fail "the metadata lacks the release $version"
 zcat "$root/usr/share/man/man1/kelmfare.1.gz" | grep -q "kelmfare $version" || fail "the man page lacks the version"
+guide="$root/usr/share/kelmfare/guide"
 for section in main-menu quote modify exchange; do
-  grep -q "id=\"$section\"" "$root/usr/share/kelmfare/guide/index.html" || fail "the guide lacks the section $section"
+  grep -q "id=\"$section\"" "$guide/index.html" || fail "the guide lacks the section $section"
+done
+for image in $(grep -o 'src="[^"]*"' "$guide/index.html" | sed 's/^src="//; s/"$//'); do
+  [ -f "$guide/$image" ] || fail "the guide's image $image is not installed"
 done
 
 echo "-- the unpacked program"
