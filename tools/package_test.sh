@@ -53,9 +53,18 @@ grep -qx 'Exec=kelmfare --from-desktop' "$root/usr/share/applications/kelmfare.d
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.kelmfare.KelmFare.metainfo.xml"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/io.github.kelmfare.KelmFare.metainfo.xml" ||
   fail "the metadata lacks the release $version"
+# The screenshots the metadata names are the guide's own images.
+for url in $(grep -o '<image[^>]*>[^<]*</image>' "$root/usr/share/metainfo/io.github.kelmfare.KelmFare.metainfo.xml" |
+  sed 's/<[^>]*>//g'); do
+  [ -f "$root/usr/share/kelmfare/guide/images/$(basename "$url")" ] || fail "screenshot $(basename "$url") is not in the guide"
+done
 zcat "$root/usr/share/man/man1/kelmfare.1.gz" | grep -q "kelmfare $version" || fail "the man page lacks the version"
+guide="$root/usr/share/kelmfare/guide"
 for section in main-menu quote modify exchange; do
-  grep -q "id=\"$section\"" "$root/usr/share/kelmfare/guide/index.html" || fail "the guide lacks the section $section"
+  grep -q "id=\"$section\"" "$guide/index.html" || fail "the guide lacks the section $section"
+done
+for image in $(grep -o 'src="[^"]*"' "$guide/index.html" | sed 's/^src="//; s/"$//'); do
+  [ -f "$guide/$image" ] || fail "the guide's image $image is not installed"
 done
 
 echo "-- the unpacked program"

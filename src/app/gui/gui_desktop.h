@@ -53,7 +53,6 @@ class GuiDesktop : public Desktop {
 
   // The user guide's start page that F1 and Help open; empty when it is not installed.
   void SetGuide(const std::string& indexFile) { guide_ = indexFile; }
-  const std::string& Guide() const { return guide_; }
   // What the About box shows: the version, the host in use and the folders (label, path).
   struct AboutInfo {
     std::string version;
