@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -23,8 +24,10 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,7 +183,9 @@ class WindowsTest : public ::testing::Test {
   // back that long, letting the windows repaint meanwhile.
   void Start(const std::string& scenario = "", int answerDelayMs = 0) {
     TrainingOptions options;
-    options.scenarioPath = scenario.empty() ? std::string() : std::string(KF_SCENARIO_DIR) + "/" + scenario;
+    options.scenarioPath = scenario.empty()     ? std::string()
+                           : scenario[0] == '/' ? scenario
+                                                : std::string(KF_SCENARIO_DIR) + "/" + scenario;
     options.settingsFolder = folder.string() + "/";
     options.answerDelayMs = answerDelayMs;
     options.env = &env;
@@ -585,6 +590,54 @@ TEST_F(WindowsTest, InputDuringHostWorkIsDroppedAndASecondQuoteDoesNothing) {
   EXPECT_TRUE(quote->isEnabled());
   EXPECT_TRUE(pax->isEnabled());
   EXPECT_TRUE(v->StatusLine()->text().isEmpty());
+}
+
+// Each quote shows its own options: three options share the grid's width without a scroll
+// bar; after a quote that prices at once, no option column is left to press.
+TEST_F(WindowsTest, OptionsGridFollowsEachQuote) {
+  // quoteoptions.json, with the second best-buy quote giving an option of its own.
+  std::ifstream in(std::string(KF_SCENARIO_DIR) + "/quoteoptions.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  nlohmann::json& solutions = j["pricing"]["solutions"];
+  nlohmann::json other = solutions[1];
+  solutions[1]["quotes"] = {"FQBA"};
+  other["quotes"] = {"FQBB"};
+  other["components"][0]["basis"] = "MOX";
+  other["fares"]["CNN"]["bases"] = {"MOXCH", "LOWCH"};
+  solutions.push_back(other);
+  const std::string path = (folder / "three.json").string();
+  std::ofstream(path) << j.dump();
+  Start(path);
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  FrmQuote& w = Window<FrmQuote>("frmquote");
+  view::GridView* options = v->GridFor("faropt");
+  ASSERT_NE(options, nullptr);
+  QTableView* table = options->Table();
+  Click(v, "CmdQuote");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+  ASSERT_TRUE(options->isVisible());
+  int widths = 0;
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_FALSE(table->isColumnHidden(c)) << c;
+    widths += table->columnWidth(c);
+  }
+  EXPECT_LE(widths, table->viewport()->width());
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+
+  // Priced at once: the columns of the earlier options are gone and press nothing.
+  w.TxtFB.SetText("BOW");
+  desktop.answers = {vbNo};
+  Click(v, "CmdQuote");
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(table->isColumnHidden(c)) << c;
+  const size_t boxes = desktop.boxes.size();
+  for (int n = 1; n <= 3; ++n) {
+    options->Model()->Press(options->IndexOf(n, 1));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(desktop.boxes.size(), boxes);
+  EXPECT_FALSE(desktop.ended);
 }
 
 // Every command button of a window has an access letter of its own.

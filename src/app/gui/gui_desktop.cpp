@@ -191,8 +191,10 @@ int GuiDesktop::MsgBox(const std::string& text, int code, const std::string& tit
   // The box takes the agent's answer with the ordinary pointer, even in the middle of host work.
   if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
   ++boxDepth_;
+  for (const auto& [form, v] : views_) v->SetAskingAgent(true);
   int answer = ShowMessageBox(OwnerWindow(), text, code, title);
   --boxDepth_;
+  for (const auto& [form, v] : views_) v->SetAskingAgent(boxDepth_ > 0);
   if (busy_) QApplication::restoreOverrideCursor();
   return answer;
 }

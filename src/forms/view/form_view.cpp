@@ -287,8 +287,13 @@ void FormView::RefreshStatus() {
     if (const auto* wait = dynamic_cast<const TextBox*>(form_.Find(form_.statusControl)); wait && wait->visible)
       text = ToQt(wait->Text());
   if (!progress_.empty()) text = text.isEmpty() ? ToQt(progress_) : text + QStringLiteral("   ") + ToQt(progress_);
-  if (text.isEmpty() && busy_) text = QString::fromLatin1(kWaitingText);
+  if (text.isEmpty() && busy_ && !asking_) text = QString::fromLatin1(kWaitingText);
   if (status_->text() != text) status_->setText(text);
+}
+
+void FormView::SetAskingAgent(bool asking) {
+  asking_ = asking;
+  RefreshStatus();
 }
 
 void FormView::SetProgress(const std::string& text) {

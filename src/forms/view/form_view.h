@@ -48,6 +48,8 @@ class FormView : public QWidget {
   // status line saying what goes on. Input is discarded by the desktop meanwhile.
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
+  // While a message box waits for the agent the status line does not say the host works.
+  void SetAskingAgent(bool asking);
   // The progress text of the status line ("" clears it).
   void SetProgress(const std::string& text);
   // The status line below the controls.
@@ -96,6 +98,7 @@ class FormView : public QWidget {
   QLabel* status_ = nullptr;
   std::string progress_;
   bool busy_ = false;
+  bool asking_ = false;
   QPointer<QWidget> focusBeforeBusy_;
   std::map<const Control*, QString> mnemonicText_;
   std::string tabOrderKey_;

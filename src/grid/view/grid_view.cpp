@@ -249,8 +249,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     // caption (a passenger name) too long for its cell keeps its start and its end.
     painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
     if (model && model->CellAt(index).type == CellType::CheckBox) {
-      opt.textElideMode = Qt::ElideMiddle;
-      opt.rect.adjust(2, 0, -2, 0);
+      opt.rect.adjust(1, 0, -1, 0);
     } else if (model) {
       // One pixel more on the side the text is aligned to (the item's own margin is one):
       // the text starts beyond the frame's two pixels.
@@ -276,6 +275,19 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
     painter->restore();
   }
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  auto* model = qobject_cast<const GridModel*>(index.model());
+  if (!model || model->CellAt(index).type != CellType::CheckBox) return;
+  // A passenger name wider than its tick box's cell shows its first names and title, which
+  // tell passengers of one family apart (the whole name is the tool tip).
+  const QString full = option->text;
+  const int slash = static_cast<int>(full.indexOf(QChar('/')));
+  const int room = option->rect.width() - 22;  // the box and its margins
+  if (slash > 0 && option->fontMetrics.horizontalAdvance(full) > room) option->text = full.mid(slash + 1);
+  option->textElideMode = Qt::ElideRight;
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
