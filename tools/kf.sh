@@ -7,7 +7,7 @@ ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ccache pkg-config qt6-base-dev libgl-dev libpugixml-dev nlohmann-json3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libcpp-httplib-dev libssl-dev)
 
 setup() {
   local missing=()
