@@ -31,6 +31,7 @@ std::unique_ptr<HostFactory> CreateHost(const HostChoice& choice) {
     RemoteOptions r;
     r.url = choice.target;
     r.token = ReadRemoteToken(choice.tokenFile);
+    if (const char* ca = std::getenv("KELMFARE_CA_FILE")) r.caFile = ca;
     r.localSettingsFolder = choice.settingsFolder;
     r.idle = choice.idle;
     r.env = choice.env;

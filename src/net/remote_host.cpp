@@ -155,6 +155,10 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
   m.client->set_write_timeout(m.options.readTimeoutSeconds, 0);
   m.client->set_keep_alive(true);
   m.client->set_tcp_nodelay(true);
+  if (url->tls) {
+    m.client->enable_server_certificate_verification(true);
+    if (!m.options.caFile.empty()) m.client->set_ca_cert_path(m.options.caFile);
+  }
   m.client->set_bearer_token_auth(m.options.token);
   json body = {{"scenario", m.scenario}};
   json answer = m.Call("POST", "/v1/sessions", &body, err::kHostObject);

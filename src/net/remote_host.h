@@ -14,6 +14,7 @@ namespace kf {
 struct RemoteOptions {
   std::string url;                   // http(s)://HOST:PORT/SCENARIO
   std::string token;                 // sent as a bearer token, never shown
+  std::string caFile;                // https: the certificates to trust (PEM) instead of the system's
   std::string localSettingsFolder;   // reported when the server names no settings folder
   std::function<void()> idle;        // called while a call waits (the GUI's wait indicator)
   const Environment* env = nullptr;  // the program's clock: the host's "today"

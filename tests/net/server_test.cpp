@@ -261,3 +261,53 @@ TEST_F(HostServerTest, AServerThatDoesNotAnswerTimesOut) {
 
 }  // namespace
 }  // namespace kf::test
+
+namespace kf::test {
+namespace {
+
+// The same server with a certificate: the client trusts it through its CA file only.
+class TlsServerTest : public ServerFixture {
+ protected:
+  bool haveCert = false;
+  void Adjust(hostd::ServerOptions& o) override {
+    std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -addext "
+        "subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+        PathOf("key.pem") + "' -out '" + PathOf("cert.pem") + "' >/dev/null 2>&1";
+    haveCert = std::system(cmd.c_str()) == 0;
+    if (!haveCert) return;
+    o.certFile = PathOf("cert.pem");
+    o.keyFile = PathOf("key.pem");
+  }
+  RemoteOptions Options(const std::string& ca) const {
+    RemoteOptions r;
+    r.url = "https://127.0.0.1:" + std::to_string(server->Port()) + "/default";
+    r.token = kAnnaToken;
+    r.caFile = ca;
+    r.connectTimeoutSeconds = 2;
+    r.readTimeoutSeconds = 5;
+    return r;
+  }
+};
+
+TEST_F(TlsServerTest, ServesHttpsToAClientThatTrustsItsCertificate) {
+  if (!haveCert) GTEST_SKIP() << "no openssl command to make a certificate";
+  RemoteHost h(Options(PathOf("cert.pem")));
+  auto t = h.CreateTerminal();
+  t->MakeEntry("<FORMAT>*HTI</FORMAT>");
+  EXPECT_GT(t->NumResponseLines(), 1);
+  // Without the certificate the client refuses the server.
+  try {
+    RemoteHost untrusted(Options(""));
+    FAIL() << "an unknown certificate was accepted";
+  } catch (const RuntimeError& e) {
+    EXPECT_NE(e.description().find("secure connection"), std::string::npos) << e.description();
+  }
+  // Plain HTTP to the TLS port gets no answer.
+  RemoteOptions plain = Options(PathOf("cert.pem"));
+  plain.url = "http://127.0.0.1:" + std::to_string(server->Port()) + "/default";
+  EXPECT_THROW(RemoteHost{plain}, RuntimeError);
+}
+
+}  // namespace
+}  // namespace kf::test
