@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxSessionsPerTrainee = 32;
 constexpr auto kSessionIdle = std::chrono::hours(12);  // an unused session is dropped after this
 constexpr size_t kCallTimesKept = 100000;
-constexpr int kBacklog = 128;  // connections waiting to be accepted
+constexpr size_t kActivityTextLimit = 8192;  // bytes of one entry or request kept for review
+constexpr int kBacklog = 128;                // connections waiting to be accepted
 
 const char* const kIdPattern = "([0-9a-f]{32})";
 
@@ -266,7 +267,9 @@ struct HostServer::Impl {
   void Note(const std::string& trainee, const std::string& scenario, const char* kind, const std::string& text) {
     std::lock_guard lock(mutex);
     auto& list = activity[trainee];
-    list.push_back(Activity{NowIso(), scenario, kind, text});
+    // Long texts are kept in part, so a trainee cannot fill the server's memory.
+    std::string kept = text.size() > kActivityTextLimit ? text.substr(0, kActivityTextLimit) + "..." : text;
+    list.push_back(Activity{NowIso(), scenario, kind, std::move(kept)});
     while (list.size() > options.activityLimit) list.pop_front();
   }
 
@@ -292,9 +295,15 @@ struct HostServer::Impl {
     {
       std::lock_guard lock(mutex);
       DropIdleSessions();
+      // A trainee whose program ended without closing its sessions loses the oldest one.
       size_t mine = 0;
-      for (const auto& [id, other] : sessions) mine += other->trainee == who;
-      if (mine >= kMaxSessionsPerTrainee) throw Refusal{net::kBusy, "too many open sessions for " + who};
+      auto oldest = sessions.end();
+      for (auto it = sessions.begin(); it != sessions.end(); ++it)
+        if (it->second->trainee == who) {
+          ++mine;
+          if (oldest == sessions.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+      if (mine >= kMaxSessionsPerTrainee) sessions.erase(oldest);
       s->booking = BookingFor(who, scenario);
       do s->id = NewSessionId();
       while (sessions.count(s->id));

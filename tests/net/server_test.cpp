@@ -106,6 +106,22 @@ TEST_F(HostServerTest, SessionsBelongToTheTokenThatOpenedThem) {
   EXPECT_EQ(Call(kAnnaToken, "POST", "/v1/sessions/" + anna + "/more").ErrorCode(), "not_found");
 }
 
+TEST_F(HostServerTest, ForgottenSessionsAndLongTextsCannotFillTheServer) {
+  // A token's 33rd session drops its least recently used one.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 33; ++i) ids.push_back(OpenSession(kAnnaToken));
+  EXPECT_EQ(Call(kAnnaToken, "POST", "/v1/sessions/" + ids[0] + "/more").ErrorCode(), "not_found");
+  EXPECT_EQ(Call(kAnnaToken, "POST", "/v1/sessions/" + ids[1] + "/more").status, 200);
+  EXPECT_EQ(Call(kAnnaToken, "POST", "/v1/sessions/" + ids[32] + "/more").status, 200);
+  EXPECT_EQ(Call(kBenToken, "POST", "/v1/sessions").status, 200);  // others are not affected
+
+  // The activity review keeps the start of a long entry.
+  json entry = {{"text", std::string(20000, 'A')}};
+  EXPECT_EQ(Call(kAnnaToken, "POST", "/v1/sessions/" + ids[32] + "/entry", entry.dump()).status, 200);
+  Reply activity = Call(kTrainerToken, "GET", "/v1/admin/activity?trainee=anna");
+  EXPECT_EQ(activity.body["trainees"]["anna"][0]["text"], std::string(8192, 'A') + "...");
+}
+
 TEST_F(HostServerTest, AnswersPageAsTheTrainingHostDoes) {
   auto h = Remote(kAnnaToken);
   // The settings folder: the server names none, so the client's own is used.
