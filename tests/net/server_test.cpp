@@ -327,3 +327,32 @@ TEST_F(TlsServerTest, ServesHttpsToAClientThatTrustsItsCertificate) {
 
 }  // namespace
 }  // namespace kf::test
+
+namespace kf::test {
+namespace {
+
+// A slow host and a short wait for a booking: a second call on a busy booking is refused.
+class BusyServerTest : public ServerFixture {
+ protected:
+  void Adjust(hostd::ServerOptions& o) override {
+    o.answerDelayMs = 600;
+    o.busyWaitMs = 50;
+  }
+};
+
+TEST_F(BusyServerTest, ACallOnABusyBookingIsRefusedNotInterleaved) {
+  std::string first = OpenSession(kAnnaToken), second = OpenSession(kAnnaToken), ben = OpenSession(kBenToken);
+  Reply slow;
+  std::thread t([&] { slow = Call(kAnnaToken, "POST", "/v1/sessions/" + first + "/entry", R"({"text":"*HTI"})"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Reply refused = Call(kAnnaToken, "POST", "/v1/sessions/" + second + "/entry", R"({"text":"*HTI"})");
+  Reply other = Call(kBenToken, "POST", "/v1/sessions/" + ben + "/entry", R"({"text":"*HTI"})");
+  t.join();
+  EXPECT_EQ(slow.status, 200);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.ErrorCode(), "busy");
+  EXPECT_EQ(other.status, 200);  // another trainee's booking is not held up
+}
+
+}  // namespace
+}  // namespace kf::test
