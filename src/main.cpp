@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       std::cerr << "kelmfare: " << options.error << "\n";
       return 2;
     case kf::Options::Mode::Script:
-      return kf::RunScript(options.script, std::cout, std::cerr);
+      return kf::RunScript(options.script, std::cout, std::cerr, options.tokenFile);
     case kf::Options::Mode::ResetTraining: {
       std::string state = kf::DefaultTrainingStateFile(options.hostFile);
       if (!kf::ResetTrainingState(state)) {

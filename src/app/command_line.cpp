@@ -3,18 +3,20 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "training/tape_host.h"
+#include "app/create_host.h"
 #include "training/training_host.h"
 
 namespace kf {
 
 namespace {
+const char* const kHostUsage = "--host needs training, training:FILE, tape:FILE or remote:URL";
+
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : fallback;
 }
 
-// "training", "training:FILE", "tape:FILE"
+// "training", "training:FILE", "tape:FILE", "remote:URL"
 bool ParseHost(const std::string& hostText, Options& o) {
   auto colon = hostText.find(':');
   std::string kind = hostText.substr(0, colon);
@@ -24,7 +26,7 @@ bool ParseHost(const std::string& hostText, Options& o) {
     o.hostFile = file;
     return true;
   }
-  if (kind == "tape" && !file.empty()) {
+  if ((kind == "tape" || kind == "remote") && !file.empty()) {
     o.hostKind = kind;
     o.hostFile = file;
     return true;
@@ -55,9 +57,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return o;
     } else if (a == "--host") {
       std::string hostText;
-      if (!value(hostText) || !ParseHost(hostText, o)) return fail("--host needs training, training:FILE or tape:FILE");
+      if (!value(hostText) || !ParseHost(hostText, o)) return fail(kHostUsage);
     } else if (a.rfind("--host=", 0) == 0) {
-      if (!ParseHost(a.substr(7), o)) return fail("--host needs training, training:FILE or tape:FILE");
+      if (!ParseHost(a.substr(7), o)) return fail(kHostUsage);
     } else if (a == "--script") {
       if (!value(o.script)) return fail("--script needs a script file");
       o.mode = Options::Mode::Script;
@@ -70,10 +72,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.fromDesktop = true;
     } else if (a == "--reset-training") {
       o.mode = Options::Mode::ResetTraining;
+    } else if (a == "--token-file") {
+      if (!value(o.tokenFile)) return fail("--token-file needs a file");
     } else {
       return fail("unknown option " + a + " (see --help)");
     }
   }
+  if (o.mode == Options::Mode::ResetTraining && o.hostKind == "remote")
+    return fail("--reset-training works on this computer's training host; the trainer resets remote bookings");
   return o;
 }
 
@@ -82,6 +88,9 @@ std::string HelpText() {
          "Prices, files, modifies and reissues airline tickets on the booking open on the host.\n\n"
          "  --host training[:FILE]   the training host with a booking scenario (default: the bundled one)\n"
          "  --host tape:FILE         replay recorded host answers from a tape file\n"
+         "  --host remote:URL        a host server, e.g. http://127.0.0.1:8470/default (the last\n"
+         "                           part of the path names the scenario)\n"
+         "  --token-file FILE        the remote host's token (default: $KELMFARE_TOKEN_FILE)\n"
          "  --delay MS               make the training host answer after MS milliseconds\n"
          "  --script FILE            run a script headless and print its transcript\n"
          "  --reset-training         put the training booking back as its scenario has it\n"
@@ -162,16 +171,17 @@ std::string DefaultSettingsFolder() {
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
                                            std::string& error) {
   try {
-    if (options.hostKind == "tape")
-      return std::make_unique<TapeHost>(LoadTape(options.hostFile), DefaultSettingsFolder());
-    TrainingOptions t;
-    t.scenarioPath = ScenarioFileFor(options.hostFile);
-    t.settingsFolder = DefaultSettingsFolder();
-    t.stateFile = DefaultTrainingStateFile(options.hostFile);
-    t.answerDelayMs = options.answerDelayMs;
-    t.idle = std::move(idle);
-    t.env = &env;
-    return std::make_unique<TrainingHost>(std::move(t));
+    HostChoice c;
+    c.kind = options.hostKind;
+    // Training without a file named: the bundled default scenario installed or built with the program.
+    c.target = options.hostKind == "training" ? ScenarioFileFor(options.hostFile) : options.hostFile;
+    c.tokenFile = options.tokenFile;
+    c.settingsFolder = DefaultSettingsFolder();
+    if (options.hostKind == "training") c.stateFile = DefaultTrainingStateFile(options.hostFile);
+    c.answerDelayMs = options.answerDelayMs;
+    c.idle = std::move(idle);
+    c.env = &env;
+    return CreateHost(c);
   } catch (const std::exception& e) {
     error = e.what();
     return nullptr;

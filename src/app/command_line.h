@@ -12,8 +12,9 @@ namespace kf {
 struct Options {
   enum class Mode { Gui, Script, Help, Version, ResetTraining, Error };
   Mode mode = Mode::Gui;
-  std::string hostKind = "training";  // "training" or "tape"
-  std::string hostFile;               // scenario or tape file; empty: the bundled default scenario
+  std::string hostKind = "training";  // "training", "tape" or "remote"
+  std::string hostFile;               // scenario or tape file, or the remote URL; empty: the bundled default scenario
+  std::string tokenFile;              // the remote host's token file (else $KELMFARE_TOKEN_FILE)
   std::string script;
   int answerDelayMs = -1;    // training host answer delay; -1: the scenario's own
   bool fromDesktop = false;  // started from the desktop entry: logs go to the user's data folder

@@ -10,12 +10,14 @@
 #include <stdexcept>
 
 #include "app/command_line.h"
+#include "app/create_host.h"
 #include "app/frm_main.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "forms/form.h"
 #include "host/transcript.h"
+#include "net/remote_host.h"
 #include "training/tape_host.h"
 #include "training/training_host.h"
 
@@ -116,7 +118,8 @@ int ToInt(const std::string& s, const char* what) {
 
 class Runner {
  public:
-  Runner(std::string path, std::ostream& out) : path_(std::move(path)), transcript_(out), desktop_(transcript_) {
+  Runner(std::string path, std::ostream& out, std::string tokenFile)
+      : path_(std::move(path)), tokenFile_(std::move(tokenFile)), transcript_(out), desktop_(transcript_) {
     folder_ = fs::path(path_).parent_path().string();
     char tmpl[] = "/tmp/kelmfare-script-XXXXXX";
     const char* dir = mkdtemp(tmpl);
@@ -155,8 +158,10 @@ class Runner {
         StartTraining(a.size() == 3 ? Resolve(a[2]) : std::string());
       } else if (a.size() == 3 && a[1] == "tape") {
         StartTape(Resolve(a[2]));
+      } else if (a.size() == 3 && a[1] == "remote") {
+        StartRemote(a[2]);
       } else {
-        throw ScriptError("usage: host training [FILE] | host tape FILE");
+        throw ScriptError("usage: host training [FILE] | host tape FILE | host remote URL");
       }
     } else if (cmd == "ini") {
       need(4, "ini SECTION KEY VALUE");
@@ -195,32 +200,28 @@ class Runner {
     return (fs::path(folder_) / p).string();
   }
 
-  void StartTraining(const std::string& scenario) {
-    TrainingOptions o;
-    // No file named: the bundled default scenario installed or built with the program.
-    o.scenarioPath = scenario.empty() ? ScenarioFileFor(scenario) : scenario;
-    o.settingsFolder = settingsFolder_;
-    o.env = &env_;
+  void StartHost(const std::string& kind, const std::string& target) {
+    HostChoice c;
+    c.kind = kind;
+    // Training without a file named: the bundled default scenario installed or built with the program.
+    c.target = kind == "training" && target.empty() ? ScenarioFileFor(target) : target;
+    c.tokenFile = tokenFile_;
+    c.settingsFolder = settingsFolder_;
+    c.env = &env_;
+    c.transcript = &transcript_;
     try {
-      auto host = std::make_unique<TrainingHost>(std::move(o));
-      training_ = host.get();
-      proxy_.target = std::move(host);
+      proxy_.target = CreateHost(c);
     } catch (const std::exception& e) {
       throw ScriptError(e.what());
     }
+    training_ = dynamic_cast<TrainingHost*>(proxy_.target.get());
+    tape_ = dynamic_cast<TapeHost*>(proxy_.target.get());
+    remote_ = dynamic_cast<RemoteHost*>(proxy_.target.get());
     Start();
   }
-
-  void StartTape(const std::string& file) {
-    try {
-      auto host = std::make_unique<TapeHost>(LoadTape(file), settingsFolder_, &transcript_);
-      tape_ = host.get();
-      proxy_.target = std::move(host);
-    } catch (const std::exception& e) {
-      throw ScriptError(e.what());
-    }
-    Start();
-  }
+  void StartTraining(const std::string& scenario) { StartHost("training", scenario); }
+  void StartTape(const std::string& file) { StartHost("tape", file); }
+  void StartRemote(const std::string& url) { StartHost("remote", url); }
 
   void EnsureStarted() {
     if (!started_) StartTraining(std::string());
@@ -376,9 +377,15 @@ class Runner {
 
   void Dump(const std::string& name) {
     if (name == "host") {
-      if (!training_) throw ScriptError("dump host needs the training host");
+      if (!training_ && !remote_) throw ScriptError("dump host needs the training host or a remote one");
+      std::vector<std::string> lines;
+      try {
+        lines = training_ ? training_->DescribeBooking() : remote_->DescribeBooking();
+      } catch (const RuntimeError& e) {
+        throw ScriptError("dump host: " + Cp1252ToUtf8(e.description()));
+      }
       transcript_.Line("# HOST");
-      for (const std::string& l : training_->DescribeBooking()) Line("# " + l);
+      for (const std::string& l : lines) Line("# " + l);
       return;
     }
     auto [f, c] = FindControl(name);
@@ -425,7 +432,7 @@ class Runner {
     (void)f;
   }
 
-  std::string path_, folder_, settingsFolder_;
+  std::string path_, tokenFile_, folder_, settingsFolder_;
   StreamTranscript transcript_;
   ScriptDesktop desktop_;
   ProxyHost proxy_;
@@ -435,6 +442,7 @@ class Runner {
   std::vector<std::unique_ptr<Context>> retired_;
   TapeHost* tape_ = nullptr;
   TrainingHost* training_ = nullptr;
+  RemoteHost* remote_ = nullptr;
   bool started_ = false;
   bool clockFixed_ = false;
   DateTime clock_;
@@ -443,7 +451,7 @@ class Runner {
 
 }  // namespace
 
-int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
+int RunScript(const std::string& path, std::ostream& out, std::ostream& err, const std::string& tokenFile) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err << path << ": cannot read the script\n";
@@ -460,7 +468,7 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  Runner runner(path, out);
+  Runner runner(path, out, tokenFile);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string t = Trim(lines[i]);
     if (t.empty() || t[0] == '#') continue;

@@ -8,6 +8,8 @@ namespace kf {
 // Exit codes: 0 when the script ran to its end or the program ended; 2 for a script error
 // (unknown command or control, bad arguments, unreadable script or tape), with a message on
 // err naming the file and line.
-int RunScript(const std::string& path, std::ostream& out, std::ostream& err);
+// tokenFile: the remote host's token file (else $KELMFARE_TOKEN_FILE).
+int RunScript(const std::string& path, std::ostream& out, std::ostream& err,
+              const std::string& tokenFile = std::string());
 
 }  // namespace kf

@@ -33,6 +33,7 @@ inline constexpr int kTypeMismatch = 13;  // a text that is not the expected dat
 inline constexpr int kObjectNotSet = 91;  // an expected element is missing
 inline constexpr int kFile = 75;          // a file could not be opened or written
 inline constexpr int kHostObject = 429;   // the host object could not be created or failed
+inline constexpr int kAutomation = 440;   // a call of a host object failed
 }  // namespace err
 
 }  // namespace kf

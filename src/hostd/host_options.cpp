@@ -1,0 +1,88 @@
+#include "hostd/host_options.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kf::hostd {
+
+std::string HelpText() {
+  return "Usage: kelmfare-hostd --token-file FILE [options]\n"
+         "Serves training hosts to kelmfare clients (kelmfare --host remote:http://ADDR:PORT/SCENARIO).\n\n"
+         "  --listen ADDR:PORT     where to listen (default 127.0.0.1:8470); an address other than\n"
+         "                         loopback needs --tls or --insecure\n"
+         "  --tls CERT KEY         serve HTTPS with this certificate and private key (PEM files)\n"
+         "  --insecure             allow plain HTTP on an address other than loopback\n"
+         "  --scenarios DIR        the scenarios served, DIR/NAME.json (default: the bundled ones)\n"
+         "  --token-file FILE      one NAME:TOKEN line per person; the name trainer may reset\n"
+         "                         bookings and review activity\n"
+         "  --state DIR            where each trainee's bookings are kept\n"
+         "                         (default: $XDG_DATA_HOME/kelmfare/hostd)\n"
+         "  --threads N            connections served at once (default 64)\n"
+         "  --help, --version\n";
+}
+
+Command ParseCommand(const std::vector<std::string>& args, const std::string& scenarioDir,
+                     const std::string& stateDir) {
+  Command c;
+  ServerOptions& o = c.server;
+  o.scenarioDir = scenarioDir;
+  o.stateDir = stateDir;
+  auto fail = [&c](const std::string& message) {
+    c.mode = Command::Mode::Error;
+    c.error = message;
+    return c;
+  };
+  std::string listen = net::kDefaultListen;
+  bool insecure = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      c.mode = Command::Mode::Help;
+      return c;
+    } else if (a == "--version") {
+      c.mode = Command::Mode::Version;
+      return c;
+    } else if (a == "--listen") {
+      if (!value(listen)) return fail("--listen needs ADDR:PORT");
+    } else if (a == "--tls") {
+      if (!value(o.certFile) || !value(o.keyFile)) return fail("--tls needs CERT and KEY");
+    } else if (a == "--insecure") {
+      insecure = true;
+    } else if (a == "--scenarios") {
+      if (!value(o.scenarioDir)) return fail("--scenarios needs a folder");
+    } else if (a == "--token-file") {
+      if (!value(c.tokenFile)) return fail("--token-file needs a file");
+    } else if (a == "--state") {
+      if (!value(o.stateDir)) return fail("--state needs a folder");
+    } else if (a == "--threads") {
+      std::string n;
+      if (!value(n) || n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+          std::atoi(n.c_str()) < 1)
+        return fail("--threads needs a number from 1 to 9999");
+      o.threads = std::atoi(n.c_str());
+    } else {
+      return fail("unknown option " + a + " (see --help)");
+    }
+  }
+  if (!net::SplitListen(listen, o.address, o.port)) return fail("--listen needs ADDR:PORT, not " + listen);
+  if (!net::IsLoopbackAddress(o.address) && o.certFile.empty() && !insecure)
+    return fail(o.address + " is not a loopback address: give --tls CERT KEY, or --insecure for plain HTTP");
+  if (c.tokenFile.empty()) return fail("--token-file is needed: every request carries a token");
+  std::ifstream in(c.tokenFile, std::ios::binary);
+  if (!in) return fail("cannot read the token file " + c.tokenFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto tokens = net::ParseTokenFile(text.str(), c.tokenFile, error);
+  if (!tokens) return fail(error);
+  o.tokens = std::move(*tokens);
+  return c;
+}
+
+}  // namespace kf::hostd

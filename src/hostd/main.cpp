@@ -1,0 +1,62 @@
+// kelmfare-hostd: serves training hosts to a classroom over the host protocol.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hostd/host_options.h"
+#include "hostd/host_server.h"
+
+namespace {
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string stateDir = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share") + "/kelmfare/hostd";
+  kf::hostd::Command c = kf::hostd::ParseCommand(args, KF_SCENARIO_DIR, stateDir);
+  switch (c.mode) {
+    case kf::hostd::Command::Mode::Help:
+      std::cout << kf::hostd::HelpText();
+      return 0;
+    case kf::hostd::Command::Mode::Version:
+      std::cout << "kelmfare-hostd " << KF_VERSION << "\n";
+      return 0;
+    case kf::hostd::Command::Mode::Error:
+      std::cerr << "kelmfare-hostd: " << c.error << "\n";
+      return 2;
+    case kf::hostd::Command::Mode::Serve:
+      break;
+  }
+  struct stat st {};
+  if (stat(c.tokenFile.c_str(), &st) == 0 && (st.st_mode & 077))
+    std::cerr << "kelmfare-hostd: warning: " << c.tokenFile << " can be read by others (chmod 600 it)\n";
+
+  // SIGINT and SIGTERM end the server; the serving threads inherit the blocked mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const kf::hostd::ServerOptions& o = c.server;
+  kf::hostd::HostServer server(o);
+  std::string error;
+  if (!server.Start(error)) {
+    std::cerr << "kelmfare-hostd: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "kelmfare-hostd: serving " << (o.certFile.empty() ? "http://" : "https://") << o.address << ":"
+            << server.Port() << " (" << o.tokens.size() << " tokens, state in " << o.stateDir << ")\n";
+  int sig = 0;
+  sigwait(&signals, &sig);
+  server.Stop();
+  return 0;
+}

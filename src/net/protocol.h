@@ -1,0 +1,73 @@
+// The host protocol shared by the remote host (client) and kelmfare-hostd (server): limits,
+// time-outs, error codes, the remote URL and the token files. doc/host-protocol.md describes it.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kf::net {
+
+inline constexpr int kDefaultPort = 8470;
+inline constexpr const char* kDefaultListen = "127.0.0.1:8470";
+inline constexpr size_t kMaxBodyBytes = 1024 * 1024;  // larger request bodies: too_large (413)
+inline constexpr int kServerTimeoutSeconds = 30;      // server: the longest wait to read or write a request
+inline constexpr int kKeepAliveSeconds = 5;           // server: how long an idle connection stays open
+inline constexpr int kConnectTimeoutSeconds = 5;      // client
+inline constexpr int kReadTimeoutSeconds = 120;       // client: the longest wait for one answer
+inline constexpr const char* kDefaultScenario = "default";
+inline constexpr const char* kTrainerName = "trainer";  // the token name that may use /v1/admin
+
+// Error codes and their HTTP statuses.
+struct ErrorKind {
+  const char* code;
+  int status;
+};
+inline constexpr ErrorKind kUnauthorized{"unauthorized", 401};
+inline constexpr ErrorKind kForbidden{"forbidden", 403};
+inline constexpr ErrorKind kNotFound{"not_found", 404};
+inline constexpr ErrorKind kTooLarge{"too_large", 413};
+inline constexpr ErrorKind kBadRequest{"bad_request", 400};
+inline constexpr ErrorKind kHostError{"host_error", 502};
+inline constexpr ErrorKind kBusy{"busy", 409};
+inline constexpr ErrorKind kInternal{"internal", 500};
+
+// {"error":{"code":CODE,"text":TEXT}}
+std::string ErrorBody(const ErrorKind& kind, const std::string& text);
+// The code for an HTTP status without a body of ours (the HTTP library's own refusals).
+ErrorKind ErrorForStatus(int status);
+
+// Compares two secrets in time that depends only on their lengths, never on where they differ.
+bool ConstantTimeEquals(std::string_view a, std::string_view b);
+
+// A trainee or scenario name: letters, digits, '_', '-', '.', not starting with '.', at most 64.
+bool IsSafeName(std::string_view name);
+
+// "http://HOST:PORT/SCENARIO" or "https://...": the server to reach and the scenario it serves.
+struct RemoteUrl {
+  std::string server;    // scheme://host:port, as the HTTP client takes it
+  std::string scenario;  // the last part of the path; "default" when there is none
+  bool tls = false;
+};
+// Empty result and error set when the URL is unusable.
+std::optional<RemoteUrl> ParseRemoteUrl(const std::string& url, std::string& error);
+
+// A client's token file: the token is its first non-blank line, trimmed. Empty result and
+// error set (naming the file, never the token) when there is none.
+std::optional<std::string> ReadClientToken(const std::string& path, std::string& error);
+
+// The server's token file: one "NAME:TOKEN" per line; blank lines and lines starting with
+// '#' are skipped. Empty result and error set (naming the line) when a line is unusable.
+struct TokenEntry {
+  std::string name;
+  std::string token;
+};
+std::optional<std::vector<TokenEntry>> ParseTokenFile(const std::string& text, const std::string& fileName,
+                                                      std::string& error);
+
+// "ADDR:PORT" -> address and port; false when unusable.
+bool SplitListen(const std::string& text, std::string& address, int& port);
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool IsLoopbackAddress(const std::string& address);
+
+}  // namespace kf::net
