@@ -43,7 +43,8 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   kf::GuiDesktop desktop;
   std::string error;
   auto host = kf::CreateGuiHost(
-      options, env, [&desktop] { desktop.Idle(); }, error);
+      options, env, [&desktop] { desktop.Idle(); }, error,
+      [&desktop](const std::string& text) { desktop.MsgBox(text, kf::mb::kExclamation, "Kelm Fare"); });
   if (!host) {
     kf::GuiDesktop::ShowMessageBox(nullptr, error, kf::mb::kCritical, "Kelm Fare");
     std::cerr << "kelmfare: " << error << "\n";

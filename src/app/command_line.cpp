@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/number.h"
 #include "training/tape_host.h"
 #include "training/training_host.h"
 
 namespace kf {
+
+// The longest answer delay the training host takes: ten minutes.
+constexpr long long kMaxAnswerDelayMs = 600000;
 
 namespace {
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -63,9 +67,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.mode = Options::Mode::Script;
     } else if (a == "--delay") {
       std::string ms;
-      if (!value(ms) || ms.empty() || ms.find_first_not_of("0123456789") != std::string::npos)
-        return fail("--delay needs a number of milliseconds");
-      o.answerDelayMs = std::atoi(ms.c_str());
+      long long delay = 0;
+      if (!value(ms) || !ParseWholeNumber(ms, kMaxAnswerDelayMs, delay))
+        return fail("--delay needs a number of milliseconds from 0 to " + std::to_string(kMaxAnswerDelayMs));
+      o.answerDelayMs = static_cast<int>(delay);
     } else if (a == "--reset-training") {
       o.mode = Options::Mode::ResetTraining;
     } else {
@@ -103,7 +108,7 @@ std::string DefaultSettingsFolder() {
 }
 
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
-                                           std::string& error) {
+                                           std::string& error, std::function<void(const std::string&)> problem) {
   try {
     if (options.hostKind == "tape")
       return std::make_unique<TapeHost>(LoadTape(options.hostFile), DefaultSettingsFolder());
@@ -113,6 +118,7 @@ std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environ
     t.stateFile = DefaultTrainingStateFile(options.hostFile);
     t.answerDelayMs = options.answerDelayMs;
     t.idle = std::move(idle);
+    t.problem = std::move(problem);
     t.env = &env;
     return std::make_unique<TrainingHost>(std::move(t));
   } catch (const std::exception& e) {

@@ -104,3 +104,59 @@ TEST(CommandLine, Options) {
 
 }  // namespace
 }  // namespace kf
+
+namespace kf {
+namespace {
+
+// Numbers out of range, folders given as files and an empty failure text in a tape.
+class ScriptInput : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("kf_script_input_" + std::to_string(::getpid()));
+  std::string out, err;
+  void SetUp() override { fs::create_directories(dir / "folder"); }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& script) {
+    std::ofstream(dir / "s.kfs") << script;
+    std::ostringstream o, e;
+    int rc = RunScript((dir / "s.kfs").string(), o, e);
+    out = o.str();
+    err = e.str();
+    return rc;
+  }
+};
+
+TEST_F(ScriptInput, NumbersOutOfRangeAreScriptErrorsNamingTheLine) {
+  const std::string head = "host training\nclock 2026-12-12T10:00:00\nopen exchange\n";
+  for (const char* line : {"sheet farTicket 4294967297", "cell far 99999999999999999999 1 X", "cell far 1 -1 X",
+                           "press far 2147483648 1"}) {
+    EXPECT_EQ(Run(head + line + "\n"), 2) << line;
+    EXPECT_NE(err.find("s.kfs:4: "), std::string::npos) << line << ": " << err;
+    EXPECT_NE(err.find("whole number from 0 to"), std::string::npos) << line << ": " << err;
+  }
+}
+
+TEST_F(ScriptInput, FoldersAreRefusedAsFiles) {
+  std::ostringstream o, e;
+  EXPECT_EQ(RunScript((dir / "folder").string(), o, e), 2);
+  EXPECT_NE(e.str().find("it is a folder"), std::string::npos) << e.str();
+  for (const std::string& host : {"host tape folder", "host training folder"}) {
+    EXPECT_EQ(Run(host + "\n"), 2) << host;
+    EXPECT_NE(err.find("folder, not a file"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not valid JSON"), std::string::npos) << err;
+  }
+}
+
+TEST_F(ScriptInput, EmptyFailureTextInATapeStillFails) {
+  std::ofstream(dir / "t.json") << R"({"terminal": [{"entry": "*FF", "fail": ""}]})";
+  EXPECT_EQ(Run("host tape t.json\nclock 2026-12-12T10:00:00\nopen modify\n"), 0) << err;
+  EXPECT_NE(out.find("host object failure"), std::string::npos) << out;
+}
+
+TEST(CommandLine, DelayIsRangeChecked) {
+  EXPECT_EQ(ParseCommandLine({"--delay", "250"}).answerDelayMs, 250);
+  for (const char* bad : {"99999999999999999999", "600001", "-1", ""})
+    EXPECT_EQ(ParseCommandLine({"--delay", bad}).mode, Options::Mode::Error) << bad;
+}
+
+}  // namespace
+}  // namespace kf
