@@ -72,6 +72,13 @@ std::optional<std::string> EntryAmountNumber(const std::string& typed, const std
   return v->ToFixed(decimals, true);
 }
 
+std::string WithPoint(std::string cell, char decimalSeparator) {
+  if (decimalSeparator != '.')
+    for (char& c : cell)
+      if (c == decimalSeparator) c = '.';
+  return cell;
+}
+
 std::optional<std::string> EntryAmountCell(const std::string& typed, const std::string& loaded, long prefixLength,
                                            char decimalSeparator) {
   std::optional<std::string> n =

@@ -81,6 +81,10 @@ std::optional<std::string> EntryAmountNumber(const std::string& typed, const std
 std::optional<std::string> EntryAmountCell(const std::string& typed, const std::string& loaded, long prefixLength,
                                            char decimalSeparator);
 
+// The cell text with the system's decimal separator written as "." (a typed "XF4,50" under a
+// decimal comma is the amount 4.50).
+std::string WithPoint(std::string cell, char decimalSeparator);
+
 // The host date of a "dd/mm/yyyy" cell: dd & MON & yy (05/11/2024 -> 05NOV24; "" for "").
 std::string HostDatePart(const std::string& dmy);
 

@@ -70,7 +70,7 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
       endorsement = sheet.Text(4, r);
       loadedEndorsement = sheet.Text(13, r);
     } else if (Val(Left(sheet.Text(1, r), 3)) > Decimal(0)) {
-      charges.AddSegment(sheet.Text(3, r), sheet.Text(4, r));
+      charges.AddSegment(sheet.Text(3, r), WithPoint(sheet.Text(4, r), decimalSeparator));
     }
   }
   if (endorsement != loadedEndorsement) changes.endorsement = endorsement;

@@ -75,8 +75,8 @@ FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, 
       if (l == "EQUI") changes.items.push_back(EquivItem(amount(2, r, CurrencyLength(s.Text(2, r)))));
       if (l == "ROE") changes.items.push_back(RoeItem(amount(2, r, 0)));
     } else if (ValInt(s.Text(12, r)) > 0) {
-      current.AddSegment(s.Text(3, r), s.Text(4, r));
-      loaded.AddSegment(s.Text(3, r), s.Text(15, r));
+      current.AddSegment(s.Text(3, r), WithPoint(s.Text(4, r), decimalSeparator));
+      loaded.AddSegment(s.Text(3, r), WithPoint(s.Text(15, r), decimalSeparator));
     } else if (l == "ENDORSEMENTS") {
       if (s.Text(2, r) != s.Text(13, r)) endorsement = s.Text(2, r);
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/command_line.h"
@@ -150,6 +151,24 @@ TEST_F(ScriptInput, EmptyFailureTextInATapeStillFails) {
   std::ofstream(dir / "t.json") << R"({"terminal": [{"entry": "*FF", "fail": ""}]})";
   EXPECT_EQ(Run("host tape t.json\nclock 2026-12-12T10:00:00\nopen modify\n"), 0) << err;
   EXPECT_NE(out.find("host object failure"), std::string::npos) << out;
+}
+
+// Unattended, a Retry answered by default is taken once; the same prompt again is Cancel, so an
+// end of transaction that keeps failing cannot loop for ever.
+TEST_F(ScriptInput, RetryByDefaultIsTakenOnceThenCancel) {
+  std::ifstream in(std::string(KF_SCENARIO_DIR) + "/default.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  j["refuse"]["endTransactionWithoutLocator"] = 1000;
+  std::ofstream(dir / "stuck.json") << j.dump();
+  EXPECT_EQ(Run("host training stuck.json\nclock 2026-12-12T10:00:00\nini DefaultConnection UsesSpecialCharacters 0\n"
+                "open exchange\nclick CmdRET\nclick CmdCalc\n"),
+            0)
+      << err;
+  size_t ers = 0;
+  for (size_t p = out.find("> ER\n"); p != std::string::npos; p = out.find("> ER\n", p + 1)) ++ers;
+  EXPECT_EQ(ers, 2u) << out;
+  EXPECT_NE(out.find("-> Retry (default)"), std::string::npos) << out;
+  EXPECT_NE(out.find("-> Cancel (default)"), std::string::npos) << out;
 }
 
 TEST(CommandLine, DelayIsRangeChecked) {
