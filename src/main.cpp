@@ -63,7 +63,8 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   desktop.SetAbout(std::move(about));
   std::string error;
   auto host = kf::CreateGuiHost(
-      options, env, [&desktop] { desktop.Idle(); }, error);
+      options, env, [&desktop] { desktop.Idle(); }, error,
+      [&desktop](const std::string& text) { desktop.MsgBox(text, kf::mb::kExclamation, "Kelm Fare"); });
   if (!host) {
     kf::GuiDesktop::ShowMessageBox(nullptr, error, kf::mb::kCritical, "Kelm Fare");
     std::cerr << "kelmfare: " << error << "\n";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up (Debian packages, only those missing), builds, and runs the program or
-# the tests, or makes the Debian package.
-# Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup
+# the tests, or makes the Debian package, or runs the fuzz targets.
+# Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -41,6 +41,12 @@ package() {  # package DIR: the Debian package of the build in DIR, into DIR/pac
 
 project_version() {
   sed -n 's/^project(kelmfare VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+build_fuzz() {  # the fuzz targets, with instrumented libraries, in build-fuzz
+  cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_BUILD_FUZZ=ON -DKF_BUILD_GUI=OFF \
+    -DKF_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$ROOT/build-fuzz" -j"$JOBS" --target fuzz_all
 }
 
 run_tests() {  # run_tests DIR
@@ -83,13 +89,36 @@ case "${1:-run}" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$ROOT/build-asan"
     if command -v clang++ >/dev/null; then
       echo "== fuzz targets (build check)"
-      cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DKF_BUILD_FUZZ=ON -DKF_BUILD_GUI=OFF -DKF_BUILD_BENCH=OFF \
-        -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-      cmake --build "$ROOT/build-fuzz" -j"$JOBS" --target fuzz_answer_lines fuzz_xml_answer
+      build_fuzz
     fi
     ;;
+  fuzz)
+    # Runs every fuzz target in turn for SECONDS each (default 600) from its seed corpus;
+    # new inputs go to build-fuzz/corpus/NAME, findings to build-fuzz/findings/NAME.
+    seconds=${2:-600}
+    setup
+    build_fuzz
+    failed=0
+    while read -r t; do
+      [ -n "$t" ] || continue
+      work="$ROOT/build-fuzz/corpus/$t"
+      findings="$ROOT/build-fuzz/findings/$t"
+      mkdir -p "$work" "$findings"
+      seeds="$ROOT/fuzz/corpus/$t"
+      [ -d "$seeds" ] || seeds=""
+      echo "== $t (${seconds}s)"
+      if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$ROOT/build-fuzz/fuzz/$t" -max_total_time="$seconds" -max_len=65536 -timeout=30 -rss_limit_mb=2048 \
+        -artifact_prefix="$findings/" -print_final_stats=1 "$work" $seeds 2>"$ROOT/build-fuzz/$t.log"; then
+        echo "   FAILED: see build-fuzz/$t.log and $findings"
+        failed=1
+      fi
+      grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)" "$ROOT/build-fuzz/$t.log" | sed 's/^/   /' || true
+    done <"$ROOT/build-fuzz/fuzz_targets.txt"
+    exit $failed
+    ;;
   *)
-    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup" >&2
+    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -4,9 +4,14 @@
 #include <filesystem>
 
 #include "app/create_host.h"
+#include "common/number.h"
+#include "training/tape_host.h"
 #include "training/training_host.h"
 
 namespace kf {
+
+// The longest answer delay the training host takes: ten minutes.
+constexpr long long kMaxAnswerDelayMs = 600000;
 
 namespace {
 const char* const kHostUsage = "--host needs training, training:FILE, tape:FILE or remote:URL";
@@ -65,9 +70,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.mode = Options::Mode::Script;
     } else if (a == "--delay") {
       std::string ms;
-      if (!value(ms) || ms.empty() || ms.find_first_not_of("0123456789") != std::string::npos)
-        return fail("--delay needs a number of milliseconds");
-      o.answerDelayMs = std::atoi(ms.c_str());
+      long long delay = 0;
+      if (!value(ms) || !ParseWholeNumber(ms, kMaxAnswerDelayMs, delay))
+        return fail("--delay needs a number of milliseconds from 0 to " + std::to_string(kMaxAnswerDelayMs));
+      o.answerDelayMs = static_cast<int>(delay);
     } else if (a == "--from-desktop") {
       o.fromDesktop = true;
     } else if (a == "--reset-training") {
@@ -169,7 +175,7 @@ std::string DefaultSettingsFolder() {
 }
 
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
-                                           std::string& error) {
+                                           std::string& error, std::function<void(const std::string&)> problem) {
   try {
     HostChoice c;
     c.kind = options.hostKind;
@@ -180,6 +186,7 @@ std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environ
     if (options.hostKind == "training") c.stateFile = DefaultTrainingStateFile(options.hostFile);
     c.answerDelayMs = options.answerDelayMs;
     c.idle = std::move(idle);
+    c.problem = std::move(problem);
     c.env = &env;
     return CreateHost(c);
   } catch (const std::exception& e) {

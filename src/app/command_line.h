@@ -49,7 +49,8 @@ std::string DefaultSettingsFolder();
 
 // Creates the host the options choose for an interactive run; on failure returns nullptr and
 // sets error to a message naming the file and what is wrong.
+// problem is told of later host troubles the agent must see (an unwritable training state).
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
-                                           std::string& error);
+                                           std::string& error, std::function<void(const std::string&)> problem = {});
 
 }  // namespace kf

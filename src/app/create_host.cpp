@@ -46,6 +46,7 @@ std::unique_ptr<HostFactory> CreateHost(const HostChoice& choice) {
   t.stateFile = choice.stateFile;
   t.answerDelayMs = choice.answerDelayMs;
   t.idle = choice.idle;
+  t.problem = choice.problem;
   t.env = choice.env;
   return std::make_unique<TrainingHost>(std::move(t));
 }

@@ -19,6 +19,8 @@ struct HostChoice {
   std::string stateFile;          // training: where the booking is kept; empty: nowhere
   int answerDelayMs = -1;         // training: -1 for the scenario's own delay
   std::function<void()> idle;     // called while the host makes the program wait
+  // training: told when the booking's state cannot be kept (for the GUI user to see)
+  std::function<void(const std::string&)> problem;
   const Environment* env = nullptr;
   Transcript* transcript = nullptr;  // tape: where a strict tape reports
 };

@@ -14,6 +14,7 @@
 #include "app/frm_main.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/number.h"
 #include "common/text.h"
 #include "forms/form.h"
 #include "host/transcript.h"
@@ -60,7 +61,17 @@ class ScriptDesktop : public Desktop {
     bool byDefault = answers.empty();
     if (byDefault) {
       answer = ButtonFromName(buttons[0]);
+      // Unattended, a Retry default would loop for ever: the same box answered by default a
+      // second time in a row is taken as Cancel.
+      const std::string key = title + "|" + std::to_string(code);
+      if (answer == vbRetry) {
+        if (key == lastDefaultRetry_) answer = vbCancel;
+        lastDefaultRetry_ = key;
+      } else {
+        lastDefaultRetry_.clear();
+      }
     } else {
+      lastDefaultRetry_.clear();
       answer = answers.front();
       answers.pop_front();
     }
@@ -77,6 +88,7 @@ class ScriptDesktop : public Desktop {
 
  private:
   Transcript& t_;
+  std::string lastDefaultRetry_;  // the box last answered Retry by default
 };
 
 std::vector<std::string> Tokenise(const std::string& line) {
@@ -110,10 +122,15 @@ std::vector<std::string> Tokenise(const std::string& line) {
   return args;
 }
 
+// Script numbers (sheets, columns, rows) are small: anything larger is a mistake.
+constexpr long long kMaxScriptNumber = 1000000;
+
 int ToInt(const std::string& s, const char* what) {
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
-    throw ScriptError(std::string(what) + " must be a whole number, not \"" + s + "\"");
-  return std::atoi(s.c_str());
+  long long v = 0;
+  if (!ParseWholeNumber(s, kMaxScriptNumber, v))
+    throw ScriptError(std::string(what) + " must be a whole number from 0 to " + std::to_string(kMaxScriptNumber) +
+                      ", not \"" + s + "\"");
+  return static_cast<int>(v);
 }
 
 class Runner {
@@ -452,6 +469,11 @@ class Runner {
 }  // namespace
 
 int RunScript(const std::string& path, std::ostream& out, std::ostream& err, const std::string& tokenFile) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    err << path << ": cannot read the script: it is a folder, not a file\n";
+    return 2;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err << path << ": cannot read the script\n";

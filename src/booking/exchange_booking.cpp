@@ -221,6 +221,15 @@ void LoadExchangeBooking(Context& ctx, Grid& farGrid, Grid& itifarGrid, Label& r
     auto terminal = ctx.host.CreateTerminal();
     MakeEntryPaged(*terminal, "*HTI");
     const std::vector<std::string> lines = RawResponseLines(*terminal);
+    {
+      // A ticket list that did not come shows no ticket: the agent is told why.
+      std::string all;
+      for (const std::string& line : lines) all += line + "\n";
+      if (AnswerRefused(all))
+        ctx.desktop.MsgBox(
+            "The ticket list *HTI failed: " + AnswerForMessage(all) + CR + "Tickets of this booking cannot be shown.",
+            mb::kExclamation, "Kelm Exchange");
+    }
     for (long m = 1; m <= passengerCount; ++m) {
       const std::string& name = passengers[static_cast<size_t>(m)].name;
       if (name.empty()) continue;

@@ -1,6 +1,9 @@
 #include "booking/fare_update.h"
 
+#include <algorithm>
+
 #include "common/dates.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "forms/controls.h"
 #include "forms/desktop.h"
@@ -43,6 +46,46 @@ std::string TaxSlotItem(int slot, const std::string& amount, const std::string& 
 std::string EmptyTaxSlotItem(int slot) { return "TAX" + std::to_string(slot) + "/"; }
 std::string FareItem(const std::string& fare) { return "FARE/" + fare; }
 std::string EquivItem(const std::string& equivalent) { return "EQ/" + equivalent; }
+
+static int DecimalsShown(const std::string& number, char decimalSeparator) {
+  size_t p = number.find_last_of(decimalSeparator == '.' ? std::string(".") : std::string(".") + decimalSeparator);
+  if (p == std::string::npos) return 0;
+  int n = 0;
+  for (size_t i = p + 1; i < number.size() && IsDigit(number[i]); ++i) ++n;
+  return n;
+}
+
+std::optional<std::string> EntryAmountNumber(const std::string& typed, const std::string& loaded,
+                                             char decimalSeparator) {
+  std::string t = Trim(typed);
+  if (t.empty()) return std::string();
+  if (decimalSeparator != '.') {
+    // Either point is taken; never both, and never two.
+    if (t.find('.') != std::string::npos && t.find(decimalSeparator) != std::string::npos) return std::nullopt;
+    for (char& c : t)
+      if (c == decimalSeparator) c = '.';
+  }
+  std::optional<Decimal> v = Decimal::TryParse(t, false);
+  if (!v) return std::nullopt;
+  // The decimals as typed ("10.00" stays "10.00"), or more when the loaded value shows more.
+  const int decimals = std::max(DecimalsShown(t, '.'), std::min(DecimalsShown(Trim(loaded), decimalSeparator), 4));
+  return v->ToFixed(decimals, true);
+}
+
+std::string WithPoint(std::string cell, char decimalSeparator) {
+  if (decimalSeparator != '.')
+    for (char& c : cell)
+      if (c == decimalSeparator) c = '.';
+  return cell;
+}
+
+std::optional<std::string> EntryAmountCell(const std::string& typed, const std::string& loaded, long prefixLength,
+                                           char decimalSeparator) {
+  std::optional<std::string> n =
+      EntryAmountNumber(Mid(typed, prefixLength + 1), Mid(loaded, prefixLength + 1), decimalSeparator);
+  if (!n) return std::nullopt;
+  return Left(typed, prefixLength) + *n;
+}
 
 std::string JoinItems(const std::vector<std::string>& items, const std::string& separator) {
   std::string chain = "FBU";
@@ -156,16 +199,38 @@ bool FareUpdateAnswerAccepted(const std::string& entry, const std::string& answe
 FareUpdateResult SendFareUpdateEntries(Context& ctx, const std::vector<std::string>& entries, TextBox& log,
                                        FareUpdateSender sender) {
   FareUpdateResult result;
-  for (const std::string& entry : entries) {
-    std::string answer = SendEntry(ctx.host, ctx.env, entry, log);
-    if (!StartsWith(entry, "FBU") && !StartsWith(entry, "FBF")) continue;
-    result.answer = answer;
-    if (FareUpdateAnswerAccepted(entry, answer, sender)) continue;
+  auto fail = [&](const std::string& entry, const std::string& text) {
     result.ok = false;
     result.failedEntry = entry;
-    ctx.desktop.MsgBox(answer, mb::kCritical, "Error found while updating fare");
-    SendEntry(ctx.host, ctx.env, kCancelEntry, log);
+    ctx.desktop.MsgBox(text, mb::kCritical, "Error found while updating fare");
+    // The fare stays in update on the host until "FBI" abandons it; a host that cannot take
+    // even that is noted in the log, and the failure stands as it is.
+    try {
+      SendEntry(ctx.host, ctx.env, kCancelEntry, log);
+    } catch (const RuntimeError& e) {
+      log.SetText(log.Text() + CRLF + "FBI could not be sent: " + e.description());
+    }
     return result;
+  };
+  for (const std::string& entry : entries) {
+    std::string answer;
+    try {
+      answer = SendEntry(ctx.host, ctx.env, entry, log);
+    } catch (const RuntimeError& e) {
+      result.answer.clear();
+      return fail(entry, "The host could not take the entry " + entry + ": " + e.description());
+    }
+    const bool blank = Trim(ReplaceAll(ReplaceAll(answer, CR, ""), "\n", "")).empty();
+    if (!StartsWith(entry, "FBU") && !StartsWith(entry, "FBF")) {
+      // The display entry makes the fare current: when it was not shown nothing may follow it.
+      if (StartsWith(entry, "*FB") && AnswerRefused(answer))
+        return fail(entry, blank ? "The host gave no answer to " + entry
+                                 : "The filed fare display " + entry + " failed: " + AnswerForMessage(answer));
+      continue;
+    }
+    result.answer = answer;
+    if (FareUpdateAnswerAccepted(entry, answer, sender)) continue;
+    return fail(entry, blank ? "The host gave no answer to " + entry : answer);
   }
   return result;
 }

@@ -69,6 +69,22 @@ std::string TaxSlotItem(int slot, const std::string& amount, const std::string& 
 std::string EmptyTaxSlotItem(int slot);                // "TAX1/"
 std::string FareItem(const std::string& fare);         // "FARE/" & text
 std::string EquivItem(const std::string& equivalent);  // "EQ/" & text
+// ---- Amounts as the entries write them ----------------------------------------------------
+// The number of an amount cell as an entry writes it: blanks trimmed, the system's decimal
+// separator written as ".", and at least as many decimals as the loaded value shows ("850.00"
+// loaded and "900" typed give "900.00"); no digit is ever dropped or rounded away. nullopt
+// when the text is not a plain unsigned decimal number; "" stays "".
+std::optional<std::string> EntryAmountNumber(const std::string& typed, const std::string& loaded,
+                                             char decimalSeparator);
+// The same for a cell with a leading code or currency of prefixLength characters ("USD850.00"
+// with 3, a tax cell "US12.50" with 2): the prefix kept as typed, the number as above.
+std::optional<std::string> EntryAmountCell(const std::string& typed, const std::string& loaded, long prefixLength,
+                                           char decimalSeparator);
+
+// The cell text with the system's decimal separator written as "." (a typed "XF4,50" under a
+// decimal comma is the amount 4.50).
+std::string WithPoint(std::string cell, char decimalSeparator);
+
 // The host date of a "dd/mm/yyyy" cell: dd & MON & yy (05/11/2024 -> 05NOV24; "" for "").
 std::string HostDatePart(const std::string& dmy);
 

@@ -15,4 +15,17 @@ namespace kf {
 void ReadFiledFareDisplays(HostTerminal& terminal, const std::vector<std::string>& codes,
                            std::vector<std::string>& lines);
 
+// One display as read: the fare and passenger code asked for, the entry and its lines.
+struct FiledFareDisplayAnswer {
+  int fare = 0;
+  std::string code;   // "P1"
+  std::string entry;  // "*FB1P1"
+  std::vector<std::string> lines;
+};
+
+// The same displays, in the same order and with the same "FBI" after each, kept apart so
+// that each answer can be checked against the fare and passenger it was asked for.
+std::vector<FiledFareDisplayAnswer> ReadFiledFareDisplayAnswers(HostTerminal& terminal,
+                                                                const std::vector<std::string>& codes);
+
 }  // namespace kf

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/errors.h"
+
 namespace kf {
 
 namespace {
@@ -12,7 +14,19 @@ constexpr __int128 Pow10(int n) {
 }
 constexpr __int128 kScale = Pow10(Decimal::kScaleDigits);
 
-// Reads [sign] digits [. digits] from s (blanks skipped when lenient); returns false when no digit.
+// The largest whole part a Decimal holds exactly (27 digits; the raw value stays within
+// __int128 with ten fractional digits).
+constexpr __int128 kWholeLimit = Pow10(27);
+
+[[noreturn]] void Overflow(std::string_view s) {
+  std::string shown(s.substr(0, 40));
+  throw RuntimeError(kOverflowError, "Overflow: the number " + shown + (s.size() > 40 ? "..." : "") +
+                                         " has more digits than an amount can hold");
+}
+
+// Reads [sign] digits [. digits] from s (blanks skipped when lenient); returns false when no
+// digit. A whole part too large to hold raises an overflow error: no digit is dropped silently.
+// Fractional digits beyond the ten kept are below any amount's precision and are cut.
 bool ReadNumber(std::string_view s, bool lenient, __int128& out) {
   size_t i = 0;
   auto skip = [&] {
@@ -27,7 +41,6 @@ bool ReadNumber(std::string_view s, bool lenient, __int128& out) {
   __int128 whole = 0, frac = 0;
   int fracDigits = 0;
   bool any = false, point = false;
-  const __int128 limit = Pow10(24);
   for (;;) {
     skip();
     if (i >= s.size()) break;
@@ -35,7 +48,8 @@ bool ReadNumber(std::string_view s, bool lenient, __int128& out) {
     if (c >= '0' && c <= '9') {
       any = true;
       if (!point) {
-        if (whole < limit) whole = whole * 10 + (c - '0');
+        whole = whole * 10 + (c - '0');
+        if (whole >= kWholeLimit) Overflow(s);
       } else if (fracDigits < Decimal::kScaleDigits) {
         frac = frac * 10 + (c - '0');
         ++fracDigits;
@@ -71,6 +85,43 @@ Decimal Decimal::Parse(std::string_view text) {
   __int128 raw = 0;
   if (!ReadNumber(text, false, raw)) return Decimal();
   return FromRaw(raw);
+}
+
+std::optional<Decimal> Decimal::TryParse(std::string_view text, bool allowSign) {
+  if (text.empty()) return std::nullopt;
+  size_t i = 0;
+  if (text[0] == '-' || text[0] == '+') {
+    if (!allowSign) return std::nullopt;
+    ++i;
+  }
+  size_t digits = 0, point = 0, fraction = 0;
+  for (size_t k = i; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = k + 1;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || fraction > static_cast<size_t>(kScaleDigits)) return std::nullopt;
+  if ((point ? point - 1 - i : text.size() - i) > 27) return std::nullopt;
+  __int128 raw = 0;
+  if (!ReadNumber(text, false, raw)) return std::nullopt;
+  return FromRaw(raw);
+}
+
+int Decimal::Decimals() const {
+  __int128 frac = (raw_ < 0 ? -raw_ : raw_) % kScale;
+  if (frac == 0) return 0;
+  int n = kScaleDigits;
+  while (frac % 10 == 0) {
+    frac /= 10;
+    --n;
+  }
+  return n;
 }
 
 Decimal Decimal::RoundHalfEven(int decimals) const {
@@ -121,6 +172,19 @@ Decimal Val(std::string_view text) {
   __int128 raw = 0;
   if (!ReadNumber(text, true, raw)) return Decimal();
   return Decimal::FromRaw(raw);
+}
+
+bool ParseWholeNumber(std::string_view text, long long max, long long& out) {
+  if (text.empty()) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const int d = c - '0';
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
 }
 
 long ValInt(std::string_view text) { return static_cast<long>(Val(text).Whole()); }

@@ -1,6 +1,7 @@
 // Lenient number reading and decimal-correct money.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ class Decimal {
   }
   // Parses "123", "-4.5", ".25" exactly; anything else gives 0. See Val for lenient reading.
   static Decimal Parse(std::string_view text);
+  // Strict: the whole text is [sign] digits [. digits] (a sign only when allowed), at most 27
+  // whole and 10 fractional digits; anything else gives nullopt.
+  static std::optional<Decimal> TryParse(std::string_view text, bool allowSign = true);
+  // The number of fractional digits the value needs (0 for whole numbers).
+  int Decimals() const;
 
   __int128 raw() const { return raw_; }
   Decimal operator+(const Decimal& o) const { return FromRaw(raw_ + o.raw_); }
@@ -50,11 +56,19 @@ class Decimal {
   __int128 raw_ = 0;
 };
 
+// The run-time error of a number too large to hold.
+inline constexpr int kOverflowError = 6;
+
 // Lenient reading: the decimal number the text begins with, blanks, tabs and line feeds
-// ignored, "." as the point; a text that begins with no number is 0.
+// ignored, "." as the point; a text that begins with no number is 0. A whole part of more
+// than 27 digits raises RuntimeError (kOverflowError) rather than losing digits.
 Decimal Val(std::string_view text);
 // Val as a whole number, truncated (for counts, passenger and segment numbers).
 long ValInt(std::string_view text);
+
+// A whole number of digits only (no sign, no blank) from 0 to max: false for anything else,
+// so a text of too many digits is refused rather than wrapped or cut.
+bool ParseWholeNumber(std::string_view text, long long max, long long& out);
 
 // "#.00": two decimals, no digit before the point when the whole part is 0 (".50").
 std::string FormatDot00(const Decimal& v, char decimalSeparator = '.');

@@ -18,8 +18,17 @@ bool Changed(const Sheet& sheet, int col, int row) { return sheet.Text(col, row)
 
 }  // namespace
 
-ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator) {
+ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
+                                               char decimalSeparator) {
   ExchangeSheetEntries out;
+  // A changed currency-and-amount cell as the entry writes it ("USD" kept, "." as the point).
+  auto amount = [&](int col, int row) {
+    const std::string typed = sheet.Text(col, row);
+    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col + 9, row), 3, decimalSeparator);
+    if (a) return *a;
+    if (out.badAmount.empty()) out.badAmount = "\"" + typed + "\"";
+    return typed;
+  };
   FareUpdateChanges changes;
 
   // Segment rows: from the first row that is not hidden down to the fare calculation row.
@@ -55,14 +64,13 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     const std::string label = RowLabel(sheet, r);
     if (label == "NEW AMOUNT") {
-      const std::string fare = sheet.Text(3, r), equivalent = sheet.Text(5, r);
-      if (Changed(sheet, 3, r)) changes.items.push_back(FareItem(Left(fare, 3) + Mid(fare, 4)));
-      if (Changed(sheet, 5, r)) changes.items.push_back(EquivItem(Left(equivalent, 3) + Mid(equivalent, 4)));
+      if (Changed(sheet, 3, r)) changes.items.push_back(FareItem(amount(3, r)));
+      if (Changed(sheet, 5, r)) changes.items.push_back(EquivItem(amount(5, r)));
     } else if (label == "ADC") {
       endorsement = sheet.Text(4, r);
       loadedEndorsement = sheet.Text(13, r);
     } else if (Val(Left(sheet.Text(1, r), 3)) > Decimal(0)) {
-      charges.AddSegment(sheet.Text(3, r), sheet.Text(4, r));
+      charges.AddSegment(sheet.Text(3, r), WithPoint(sheet.Text(4, r), decimalSeparator));
     }
   }
   if (endorsement != loadedEndorsement) changes.endorsement = endorsement;
@@ -74,18 +82,27 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   if (!emptySlots.empty()) changes.extraEntries.push_back(JoinItems(emptySlots, separator));
   std::vector<std::string> slots;
   int k = 0;
+  bool xfCollected = false, zpCollected = false;
   for (const std::string& item : taxes.items) {
     slots.push_back(TaxSlotItem(++k, item));
     const std::string code = Left(item, 2);
-    if (code == "XF") out.xfTax = Val(Mid(item, 3));
-    if (code == "ZP") out.zpTax = Val(Mid(item, 3));
+    if (code == "XF") {
+      out.xfTax = Val(Mid(item, 3));
+      xfCollected = true;
+    }
+    if (code == "ZP") {
+      out.zpTax = Val(Mid(item, 3));
+      zpCollected = true;
+    }
   }
   if (!slots.empty()) changes.extraEntries.push_back(JoinItems(slots, separator));
 
-  changes.pfcList = charges.pfcList;
-  changes.zpList = charges.zpList;
-  out.pfcSum = charges.pfcSum;
-  out.zpSum = charges.zpSum;
+  // A charge the old ticket already paid in full is not collected again, so it has nothing
+  // to break down: its list goes out empty (and its check compares nothing with nothing).
+  changes.pfcList = xfCollected ? charges.pfcList : std::string();
+  changes.zpList = zpCollected ? charges.zpList : std::string();
+  out.pfcSum = xfCollected ? charges.pfcSum : Decimal();
+  out.zpSum = zpCollected ? charges.zpSum : Decimal();
   out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(10, 1)), changes, separator);
   return out;
 }
@@ -107,12 +124,36 @@ void ExchangeFareBuilding(FrmExch& w) {
     }
   }
 
+  std::vector<std::string> saved;
+  // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
   for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator);
+    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
+    if (sheet.badAmount.empty()) continue;
+    ctx.desktop.MsgBox(
+        "The amount " + sheet.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.",
+        mb::kCritical, "Kelm Exchange");
+    return;
+  }
+
+  for (int s = 1; s <= grid.SheetCount(); ++s) {
+    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
     if (!HasUpdateEntry(sheet.entries)) continue;
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    if (!SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange).ok) return;
+    if (!SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange).ok) {
+      // After a part went through: which fares reached the host and which did not.
+      if (!saved.empty()) {
+        std::string text = "Saved:";
+        for (const std::string& n : saved) text += CR + "  " + n;
+        text += CR + "Not saved:";
+        for (int later = s; later <= grid.SheetCount(); ++later) text += CR + "  " + grid.sheet(later).name;
+        ctx.desktop.MsgBox(text, mb::kExclamation, "Fares partly saved");
+      }
+      // The exchange stops on the error: its log is saved, as for any other stop.
+      w.cmdlog_Click();
+      return;
+    }
+    saved.push_back(grid.sheet(s).name);
   }
 
   w.cmdEXC.enabled = true;

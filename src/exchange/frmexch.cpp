@@ -9,6 +9,7 @@
 #include "booking/exchange_booking.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "exchange/fare_building.h"
@@ -254,14 +255,7 @@ void FrmExch::ShowSheetLayout() {
 
 std::string FrmExch::LogFilePath() const { return JoinPath(ctx_.env.logFolder, "exchange.log"); }
 
-void FrmExch::cmdlog_Click() {
-  const std::string path = LogFilePath();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw RuntimeError(err::kFile, "Path/File access error", "kelmfare");
-  out << Cp1252ToUtf8(Text1.Text() + CRLF);
-  out.close();
-  if (!out) throw RuntimeError(err::kFile, "Path/File access error", "kelmfare");
-}
+void FrmExch::cmdlog_Click() { WriteFileAtomic(LogFilePath(), Cp1252ToUtf8(Text1.Text() + CRLF)); }
 
 void FrmExch::Command2_Click() {
   std::error_code ec;

@@ -108,10 +108,20 @@ OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumbe
   XmlDocument tkt;
   RunXmlRequest(session, req::ETicket(ticket), tkt);
   if (tkt.Count("AirSegInfo") == 0) {
-    ctx.desktop.MsgBox(tkt.FirstText("Text"), mb::kCritical, "Error retrieving ticket");
+    // The host's own text when it gave one, else what was missing.
+    std::string text = tkt.FirstTextOrEmpty("Text");
+    if (text.empty()) text = "The e-ticket request for ticket " + ticket + " gave no ticket coupons";
+    ctx.desktop.MsgBox(text, mb::kCritical, "Error retrieving ticket");
     ctx.desktop.EndProgram();
   }
-  SendEntry(ctx.host, ctx.env, "*TE/" + Left(ticket, 13), w.Text1);
+  // The ticket display must answer: without it the ticket's coupons were not checked.
+  const std::string display = "*TE/" + Left(ticket, 13);
+  const std::string shown = SendEntry(ctx.host, ctx.env, display, w.Text1);
+  if (AnswerRefused(shown)) {
+    ctx.desktop.MsgBox("The ticket display " + display + " failed: " + AnswerForMessage(shown), mb::kCritical,
+                       "Ticket No: " + ticket + " error");
+    return {};
+  }
 
   std::vector<Coupon> coupons;
   for (const XmlNodeList all = tkt.getElementsByTagName("AirSegInfo"); const XmlElement& e : all.items())

@@ -40,20 +40,22 @@ std::vector<std::string> ParsePaidTaxText(const std::string& input) {
   std::string text = input;
   while (text.size() >= 5 && !EndsWithTaxItem(text)) text.pop_back();
   while (text.size() >= 4) {
-    if (EndsWith(text, " PD")) text.resize(text.size() - 3);
+    text = RTrim(text);
+    if (EndsWith(text, " PD")) text = RTrim(Left(text, static_cast<long>(text.size()) - 3));
     if (text.size() < 3) break;
     const std::string code = Right(text, 2);
     text.resize(text.size() - 2);
     if (!IsDigit(text.back())) break;
-    size_t letter = std::string::npos;
-    for (size_t i = text.size(); i-- > 0;)
-      if (IsUpperAZ(text[i])) {
-        letter = i;
-        break;
-      }
-    if (letter == std::string::npos) continue;
-    items.push_back(code + Trim(text.substr(letter + 1)));
-    text.resize(letter + 1);
+    // The amount is the number standing right before the code, so a code ending in a digit
+    // (C4, E7) never lends that digit to the next amount.
+    size_t start = text.size();
+    while (start > 0 && (IsDigit(text[start - 1]) || text[start - 1] == '.')) --start;
+    // The first tax needs a letter (the "XT" or the previous code) before its amount.
+    bool letterBefore = false;
+    for (size_t i = 0; i < start && !letterBefore; ++i) letterBefore = IsUpperAZ(text[i]);
+    if (!letterBefore) break;
+    items.push_back(code + text.substr(start));
+    text.resize(start);
   }
   return items;
 }

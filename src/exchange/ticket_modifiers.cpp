@@ -84,8 +84,17 @@ class TicketModifierStage {
     for (int s = 1; s <= grid_.SheetCount(); ++s)
       if (!ProcessSheet(s)) return;
     RemarksFromFreeArea();
-    ctx_.desktop.MsgBox("Fare updated successfully. Please review before TKP", mb::kInformation, "Fare building");
     w_.cmdEXC.enabled = false;
+    if (missing_.empty()) {
+      ctx_.desktop.MsgBox("Fare updated successfully. Please review before TKP", mb::kInformation, "Fare building");
+      return;
+    }
+    // The fares are updated, but the booking is not finished: say what is left to do.
+    std::string text = "Fare updated, but these steps did not complete:";
+    for (const std::string& m : missing_) text += CR + "- " + m;
+    text += CR + "Please complete them and review before TKP";
+    ctx_.desktop.MsgBox(text, mb::kExclamation, "Fare building");
+    w_.cmdlog_Click();
   }
 
  private:
@@ -94,8 +103,10 @@ class TicketModifierStage {
   std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, w_.Text1); }
 
   // Shows the error, saves the log; the caller then stops the routine.
-  bool StopWith(const std::string& text, const std::string& title) {
-    ctx_.desktop.MsgBox(text, mb::kCritical, title);
+  // An answer without any text names the entry that got it instead.
+  bool StopWith(const std::string& text, const std::string& title, const std::string& entry = "") {
+    const bool blank = Trim(ReplaceAll(ReplaceAll(ReplaceAll(text, CR, ""), "\n", ""), ">", "")).empty();
+    ctx_.desktop.MsgBox(blank && !entry.empty() ? "The host gave no answer to " + entry : text, mb::kCritical, title);
     w_.cmdlog_Click();
     return false;
   }
@@ -108,7 +119,10 @@ class TicketModifierStage {
       LogEntry("ER");
       std::string answer = Send("ER");
       if (Contains(answer, w_.Label1.caption)) return true;
-      if (ctx_.desktop.MsgBox(answer, kRetryCancelQuestion, "Error found") != vbRetry) {
+      const std::string text = Trim(ReplaceAll(ReplaceAll(answer, CR, ""), "\n", "")).empty()
+                                   ? std::string("The host gave no answer to ER")
+                                   : answer;
+      if (ctx_.desktop.MsgBox(text, kRetryCancelQuestion, "Error found") != vbRetry) {
         w_.cmdlog_Click();
         return false;
       }
@@ -136,7 +150,7 @@ class TicketModifierStage {
     terminal_->MakeEntry("<FORMAT>" + modifier + "</FORMAT>");
     Mask mask = ReadMask(*terminal_);
     Log(mask.display);
-    if (!StartsWith(mask.text, kExchangeMaskStart)) return StopWith(mask.text, "Error");
+    if (!StartsWith(mask.text, kExchangeMaskStart)) return StopWith(mask.text, "Error", modifier);
 
     std::string filled = Mid(mask.text, 2);
     FillExchangeMask(filled, sheet, cityPair);
@@ -150,7 +164,7 @@ class TicketModifierStage {
         std::string text;
         for (const std::string& l : lines)
           text += ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">") + CR;
-        return StopWith(text, "Error");
+        return StopWith(text, "Error", "the filled exchange mask");
       }
     } else if (!ConfirmAdditionalCollection(grossAdc)) {
       return false;
@@ -164,7 +178,7 @@ class TicketModifierStage {
         entry = "TMU" + fare + "NFUSD" + Format0Dot00(newNet - oldNet) + "/AI-" + tourCode;
       std::string answer = Send(entry);
       LogEntry(entry);
-      if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error");
+      if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error", entry);
     }
     return CloseBooking();
   }
@@ -174,7 +188,7 @@ class TicketModifierStage {
   bool ConfirmAdditionalCollection(const std::string& grossAdc) {
     Mask mask = ReadMask(*terminal_);
     Log(mask.display);
-    if (!StartsWith(mask.text, kAdcMaskStart)) return StopWith(mask.text, "Error");
+    if (!StartsWith(mask.text, kAdcMaskStart)) return StopWith(mask.text, "Error", "the filled exchange mask");
     std::string head = Trim(Left(mask.text, 60));
     head = Left(head, static_cast<long>(head.size()) - 3);  // the currency
     const std::string hostAdc = Trim(Mid(head, 29));
@@ -182,23 +196,72 @@ class TicketModifierStage {
     const std::string confirmed = Left(Mid(mask.text, 2), 67) + "S";
     Log(Left(Mid(mask.display, 2), 67) + "S");
     std::string answer = Send(confirmed);
-    if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error");
+    if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error", "the confirmed collection mask");
     return true;
   }
 
-  // The text of the first Text element of a work area request's answer.
-  std::string WorkAreaRequest(const std::string& request) {
-    doc_.LoadXML(session_->ExecuteXMLQuery(request, kXmlRequestHeader));
+  // Sends one structured request; a failing host object counts as no answer.
+  std::string Query(const std::string& request, std::string& failure) {
+    try {
+      return session_->ExecuteXMLQuery(request, kXmlRequestHeader);
+    } catch (const RuntimeError& e) {
+      failure = e.description();
+      return {};
+    }
+  }
+
+  // Why an answer cannot be taken: no answer, not XML, or an error element (with its text).
+  static std::string AnswerProblem(const std::string& answer, XmlDocument& doc) {
+    if (Trim(answer).empty()) return "no answer";
+    if (!doc.LoadXML(answer)) return "the answer is not readable";
+    if (BookingAnswerFails(doc, false)) {
+      std::string text = doc.FirstTextOrEmpty("Text");
+      if (text.empty()) text = doc.FirstTextOrEmpty("ErrorCode");
+      return "host error" + (text.empty() ? std::string() : " " + text);
+    }
+    return {};
+  }
+
+  // The text of the first Text element of a work area request's answer ("" with the reason
+  // in failure when there is none).
+  std::string WorkAreaRequest(const std::string& name, const std::string& request, std::string& failure) {
+    std::string hostFailure;
+    const std::string answer = Query(request, hostFailure);
+    if (!hostFailure.empty()) {
+      failure = name + ": " + hostFailure;
+      return {};
+    }
+    const std::string problem = AnswerProblem(answer, doc_);
+    if (!problem.empty()) {
+      failure = name + ": " + problem;
+      return {};
+    }
     return doc_.FirstTextOrEmpty("Text");
   }
 
   static std::string ItemText(const XmlNodeList& list, long i) { return i < list.length() ? list.Item(i).Text() : ""; }
 
+  void NotDone(const std::string& why) {
+    missing_.push_back("remarks not written (" + why + ")");
+    missing_.push_back("booking not queued");
+  }
+
   // Records the exchanged tickets as general remarks from a free work area, then returns to
-  // the agent's own area. Never stops with an error of its own.
+  // the agent's own area. It never stops the exchange: what did not complete is collected
+  // for the final message.
   void RemarksFromFreeArea() {
-    session_ = ctx_.host.CreateXmlSession();
-    if (!doc_.LoadXML(session_->ExecuteXMLQuery(req::kWorkAreaInfo, kXmlRequestHeader))) return;
+    try {
+      session_ = ctx_.host.CreateXmlSession();
+    } catch (const RuntimeError& e) {
+      NotDone("structured requests: " + e.description());
+      return;
+    }
+    std::string failure;
+    WorkAreaRequest("work area information request", req::kWorkAreaInfo, failure);
+    if (!failure.empty()) {
+      NotDone(failure);
+      return;
+    }
     const XmlNodeList areas = doc_.getElementsByTagName("AAAArea");
     const XmlNodeList active = doc_.getElementsByTagName("ActiveInd");
     const XmlNodeList booking = doc_.getElementsByTagName("PNRDataInd");
@@ -219,42 +282,83 @@ class TicketModifierStage {
         if (home.pcc.empty()) home.pcc = ItemText(sonCity, i);
       }
     }
-    if (!free) return;
+    if (areas.length() == 0) {
+      NotDone("the work area information names no work area");
+      return;
+    }
+    if (!free) {
+      NotDone("no free work area");
+      return;
+    }
 
-    const std::string answer = WorkAreaRequest(req::ChangeWorkArea(free->area, free->duty));
-    if (Contains(answer, free->duty + "-OK ")) {
+    const std::string change = "change to work area " + free->area;
+    const std::string answer =
+        WorkAreaRequest(change + " request", req::ChangeWorkArea(free->area, free->duty), failure);
+    if (!failure.empty()) {
+      NotDone(failure);
+    } else if (Contains(answer, free->duty + "-OK ")) {
       AddRemarks(home);
       QueueAndReturnHome(home);
     } else if (Contains(answer, free->area + "-IN ")) {
       if (Contains(answer, "AG-NOT AUTHORISED")) {
-        if (Contains(WorkAreaRequest(req::EmulatePcc(home.pcc, home.duty)), "PROCEED/")) {
+        const std::string emulate = "emulation of " + home.pcc;
+        const std::string proceed =
+            WorkAreaRequest(emulate + " request", req::EmulatePcc(home.pcc, home.duty), failure);
+        if (!failure.empty()) {
+          NotDone(failure);
+        } else if (Contains(proceed, "PROCEED/")) {
           AddRemarks(home);
           QueueAndReturnHome(home);
+        } else {
+          NotDone(emulate + " refused: " + proceed);
         }
       } else {
+        NotDone(change + " refused: " + answer);
         ReturnHome(home);
       }
+    } else {
+      NotDone(change + " refused: " + answer);
     }
   }
 
   void AddRemarks(const WorkArea& home) {
     const SharedValues& shared = ctx_.shared;
-    session_->ExecuteXMLQuery(
-        req::GeneralRemark(shared.BookingOwnerPcc + "/" + home.pcc + "/" + shared.BookingRecordLocator),
-        kXmlRequestHeader);
+    std::vector<std::string> remarks{shared.BookingOwnerPcc + "/" + home.pcc + "/" + shared.BookingRecordLocator};
     std::vector<std::string> items = Split(exchangedTickets_, ",");
     items.pop_back();  // the text after the last ","
-    for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMaxRemarkItems); ++i)
-      session_->ExecuteXMLQuery(req::GeneralRemark(items[i]), kXmlRequestHeader);
+    for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMaxRemarkItems); ++i) remarks.push_back(items[i]);
+    for (const std::string& remark : remarks) {
+      std::string failure;
+      const std::string answer = Query(req::GeneralRemark(remark), failure);
+      XmlDocument doc;
+      if (failure.empty()) failure = AnswerProblem(answer, doc);
+      if (!failure.empty()) missing_.push_back("remark \"" + remark + "\" not written (" + failure + ")");
+    }
   }
 
   void QueueAndReturnHome(const WorkArea& home) {
-    terminal_->MakeEntry("<FORMAT>QEM/SGN</FORMAT>");
+    const std::string entry = "QEM/SGN";
+    std::string failure;
+    try {
+      terminal_->MakeEntry("<FORMAT>" + entry + "</FORMAT>");
+      std::string text;
+      for (const std::string& l : ResponseLines(*terminal_))
+        text += Trim(ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">")) + " ";
+      text = Trim(text);
+      if (text.empty() || text == ">")
+        failure = "no answer to " + entry;
+      else if (AnswerRefused(text))
+        failure = entry + ": " + text;
+    } catch (const RuntimeError& e) {
+      failure = entry + ": " + e.description();
+    }
+    if (!failure.empty()) missing_.push_back("booking not queued (" + failure + ")");
     ReturnHome(home);
   }
 
   void ReturnHome(const WorkArea& home) {
-    if (!Contains(WorkAreaRequest(req::ChangeWorkArea(home.area, "AG")), " AG-OK "))
+    std::string failure;
+    if (!Contains(WorkAreaRequest("return request", req::ChangeWorkArea(home.area, "AG"), failure), " AG-OK "))
       ctx_.desktop.MsgBox("Something wrong happens, please emulate to " + home.area + " working area", mb::kOk,
                           "Kelm exchange");
   }
@@ -265,7 +369,8 @@ class TicketModifierStage {
   std::unique_ptr<HostTerminal> terminal_;
   std::unique_ptr<HostXmlSession> session_;
   XmlDocument doc_;
-  std::string exchangedTickets_;  // name & ":" & ticket & "," per processed sheet
+  std::string exchangedTickets_;      // name & ":" & ticket & "," per processed sheet
+  std::vector<std::string> missing_;  // steps of the last stage that did not complete
 };
 
 }  // namespace

@@ -230,4 +230,55 @@ std::vector<PassengerFareDisplay> ReadFiledFareDisplayLines(const std::vector<st
   return out;
 }
 
+OwnFiledFareDisplay ReadOwnFiledFareDisplay(const std::vector<std::string>& lines, int fare, const std::string& code,
+                                            const Date& today) {
+  OwnFiledFareDisplay own;
+  std::string hostText;
+  int shown = 0;
+  for (const std::string& line : lines) {
+    std::string t = Trim(line);
+    if (t.empty() || t == ">") continue;
+    if (++shown <= 3) hostText += (hostText.empty() ? "" : " / ") + Left(t, 64);
+  }
+  if (hostText.empty()) {
+    own.problem = "the host gave no answer";
+    return own;
+  }
+  const std::string digit = Mid(code, 2, 1);
+  const std::string answered = " (host answer: " + hostText + ")";
+  for (const std::string& line : lines) {
+    if (StartsWith(line, "FQ") && Mid(line, 6, 1) == "-") {
+      long n = ValInt(Mid(line, 3, 2));
+      if (n != fare) {
+        own.problem = "it shows filed fare " + std::to_string(n);
+        return own;
+      }
+    }
+  }
+  bool fareLine = false;
+  for (const std::string& line : lines) fareLine = fareLine || Left(line, 4) == "FARE";
+  std::vector<PassengerFareDisplay> read = ReadFiledFareDisplayLines(lines, today);
+  for (const PassengerFareDisplay& p : read) {
+    if (p.fareNumber != fare) {
+      own.problem = p.fareNumber == 0 ? "it does not show the display entry" + answered
+                                      : "it shows filed fare " + std::to_string(p.fareNumber);
+      return own;
+    }
+    if (p.PassengerDigit() != digit) {
+      own.problem = "it shows passenger " + p.PassengerDigit();
+      return own;
+    }
+  }
+  if (read.size() != 1) {
+    own.problem = (read.empty() ? "it shows no passenger" : "it shows more than one passenger") + answered;
+    return own;
+  }
+  if (!fareLine) {
+    own.problem = "it is incomplete: the FARE line is missing" + answered;
+    return own;
+  }
+  own.sheet = std::move(read);
+  return own;
+}
+
 }  // namespace kf

@@ -56,6 +56,16 @@ struct PassengerFareDisplay {
 // ("P0", fourth character blank) starts a sheet. today dates the five-character validity dates.
 std::vector<PassengerFareDisplay> ReadFiledFareDisplayLines(const std::vector<std::string>& lines, const Date& today);
 
+// What one "*FB" display gives for the filed fare and passenger code it was asked for: the
+// passenger's sheet, or (sheet empty) why the display does not belong to them. An empty
+// answer, a display of another fare or passenger, or one without its fare line gives no sheet.
+struct OwnFiledFareDisplay {
+  std::vector<PassengerFareDisplay> sheet;  // at most one
+  std::string problem;                      // "" when the sheet was read
+};
+OwnFiledFareDisplay ReadOwnFiledFareDisplay(const std::vector<std::string>& lines, int fare, const std::string& code,
+                                            const Date& today);
+
 // A five-character display date (15MAR) as "dd/mm/yyyy": of the years around the segment's
 // travel date the one nearest to it; with no travel date, the next occurrence from today.
 // "....." and anything that is not a day and month give "".

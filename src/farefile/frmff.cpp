@@ -4,6 +4,7 @@
 #include "booking/stored_fare_detail.h"
 #include "common/text.h"
 #include "farefile/filed_fare_list.h"
+#include "forms/desktop.h"
 #include "host/entry.h"
 
 namespace kf {
@@ -103,33 +104,52 @@ void FrmFF::CmdRetrieve_Click() {
                         mb::kExclamation, "Kelm Fare");
   sheetsLoaded = false;
 
+  // Each display must be the one asked for: a display that is empty or shows another fare or
+  // passenger gets no sheet, so no change can ever be sent to the wrong filed fare.
+  std::vector<PassengerFareDisplay> sheets;
+  std::vector<std::string> failed;
+  ctx_.desktop.Progress(*this, "Reading the filed fare displays");
+  for (const FiledFareDisplayAnswer& a : ReadFiledFareDisplayAnswers(*terminal, list.codes)) {
+    OwnFiledFareDisplay own = ReadOwnFiledFareDisplay(a.lines, a.fare, a.code, ctx_.env.Today());
+    if (own.sheet.empty())
+      failed.push_back(a.entry + ": " + own.problem);
+    else
+      sheets.push_back(std::move(own.sheet.front()));
+  }
+  if (!failed.empty()) {
+    std::string text = "These filed fare displays could not be read; no sheet is shown for them:";
+    for (const std::string& f : failed) text += CR + f;
+    ctx_.desktop.MsgBox(text, mb::kExclamation, "Kelm Fare");
+  }
+  // Nothing left to modify: the window closes as for a booking without filed fares.
+  if (sheets.empty()) ctx_.desktop.EndProgram();
+
+  std::vector<int> shownFares;
+  for (int n : fares)
+    for (const PassengerFareDisplay& d : sheets)
+      if (d.fareNumber == n) {
+        shownFares.push_back(n);
+        break;
+      }
+
   CboFF.Clear();
-  for (int n : fares) CboFF.AddItem("FF" + std::to_string(n));
+  for (int n : shownFares) CboFF.AddItem("FF" + std::to_string(n));
   CboFF.listIndex = 0;  // the sheets are shown once they are built
 
   Grid& g = farFF.grid;
-  g.SetSheetCount(list.passengerLines);
+  g.SetSheetCount(static_cast<int>(sheets.size()));
   for (int k = 1; k <= g.SheetCount(); ++k) {
     g.SetAddressedSheet(k);
     SetupFareSheet();
-  }
-
-  std::vector<std::string> lines;
-  ctx_.desktop.Progress(*this, "Reading the filed fare displays");
-  ReadFiledFareDisplays(*terminal, list.codes, lines);
-  int k = 0;
-  for (const PassengerFareDisplay& d : ReadFiledFareDisplayLines(lines, ctx_.env.Today())) {
-    // A display with more passengers than the list announced: the extra ones get no sheet.
-    if (++k > g.SheetCount()) break;
-    g.SetAddressedSheet(k);
-    LayOutSheet(d, list);
+    LayOutSheet(sheets[static_cast<size_t>(k - 1)], list);
   }
   g.SetAddressedSheet(1);
   g.SetActiveSheet(1);
 
-  for (size_t i = 0; i < fares.size(); ++i) {
-    ctx_.desktop.Progress(*this, "Reading filed fare " + std::to_string(i + 1) + " of " + std::to_string(fares.size()));
-    LoadStoredFareDetail(ctx_, g, fares[i]);
+  for (size_t i = 0; i < shownFares.size(); ++i) {
+    ctx_.desktop.Progress(*this,
+                          "Reading filed fare " + std::to_string(i + 1) + " of " + std::to_string(shownFares.size()));
+    LoadStoredFareDetail(ctx_, g, shownFares[i]);
   }
 
   sheetsLoaded = true;

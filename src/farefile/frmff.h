@@ -42,8 +42,12 @@ class FrmFF : public Form {
     bool fromChanges = false;
     Decimal xfTax;   // amount of the "XF" tax slot
     Decimal pfcSum;  // sum of the segments' PFC amounts
+    // A changed amount cell that is not a plain number ("" when all are): nothing of the
+    // sheet may then be sent.
+    std::string badAmount;
   };
-  SheetEntries BuildFareUpdateEntries(const std::string& separator);
+  // Amounts go out with "." whatever the system's decimalSeparator.
+  SheetEntries BuildFareUpdateEntries(const std::string& separator, char decimalSeparator = '.');
 
   // Controls, by their own names.
   Label& Label1;

@@ -1,18 +1,34 @@
 // Saving the fare sheets: each changed sheet becomes a filed fare update entry list.
-#include <fstream>
-
 #include "booking/fare_update.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "farefile/frmff.h"
 #include "host/settings.h"
 
 namespace kf {
 
-FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator) {
+namespace {
+// The length of the currency letters an amount cell begins with (at most three).
+long CurrencyLength(const std::string& cell) {
+  long n = 0;
+  while (n < 3 && n < static_cast<long>(cell.size()) && IsUpperAZ(cell[static_cast<size_t>(n)])) ++n;
+  return n;
+}
+}  // namespace
+
+FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, char decimalSeparator) {
   Sheet& s = farFF.grid.S();
   auto label = [&s](int r) { return Trim(s.Text(1, r)); };
   SheetEntries result;
+  // A changed amount as the entry writes it; a cell that is no plain number is noted.
+  auto amount = [&](int col, int row, long prefix) {
+    const std::string typed = s.Text(col, row);
+    std::optional<std::string> a = EntryAmountCell(typed, s.Text(col + 11, row), prefix, decimalSeparator);
+    if (a) return *a;
+    if (result.badAmount.empty()) result.badAmount = label(row) + " \"" + typed + "\"";
+    return typed;
+  };
   FareUpdateChanges changes;
 
   // Segment items, down to the FARE row.
@@ -39,7 +55,10 @@ FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator) 
       int base = l == "FARE" ? 0 : l == "EQUI" ? 7 : 14;
       for (int k = 5; k <= 11; ++k) {
         std::string cell = s.Text(k, r);
-        if (cell != s.Text(k + 11, r)) changes.items.push_back(TaxSlotItem(base + k - 4, cell));
+        if (cell != s.Text(k + 11, r)) {
+          cell = amount(k, r, 2);
+          changes.items.push_back(TaxSlotItem(base + k - 4, cell));
+        }
         if (StartsWith(cell, "XF")) result.xfTax = Val(Mid(cell, 3));
       }
     }
@@ -52,12 +71,12 @@ FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator) 
     std::string l = label(r);
     if (l == "FARE" || l == "EQUI" || l == "ROE") {
       if (s.Text(2, r) == s.Text(13, r)) continue;
-      if (l == "FARE") changes.items.push_back(FareItem(s.Text(2, r)));
-      if (l == "EQUI") changes.items.push_back(EquivItem(s.Text(2, r)));
-      if (l == "ROE") changes.items.push_back(RoeItem(s.Text(2, r)));
+      if (l == "FARE") changes.items.push_back(FareItem(amount(2, r, CurrencyLength(s.Text(2, r)))));
+      if (l == "EQUI") changes.items.push_back(EquivItem(amount(2, r, CurrencyLength(s.Text(2, r)))));
+      if (l == "ROE") changes.items.push_back(RoeItem(amount(2, r, 0)));
     } else if (ValInt(s.Text(12, r)) > 0) {
-      current.AddSegment(s.Text(3, r), s.Text(4, r));
-      loaded.AddSegment(s.Text(3, r), s.Text(15, r));
+      current.AddSegment(s.Text(3, r), WithPoint(s.Text(4, r), decimalSeparator));
+      loaded.AddSegment(s.Text(3, r), WithPoint(s.Text(15, r), decimalSeparator));
     } else if (l == "ENDORSEMENTS") {
       if (s.Text(2, r) != s.Text(13, r)) endorsement = s.Text(2, r);
     }
@@ -89,29 +108,52 @@ void FrmFF::CmdSave_Click() {
   } readdress{g};
   bool answered = false;
   std::string answer;
+  std::vector<std::string> saved;
+  auto sheetName = [&g](int k) { return g.sheet(k).Text(12, 0) + " " + g.sheet(k).name; };
+  const char decimalSeparator = ctx_.env.decimalSeparator;
+  // Every amount is checked before anything goes out, so a bad cell never leaves a save half done.
   for (int k = 1; k <= g.SheetCount(); ++k) {
     g.SetAddressedSheet(k);
-    SheetEntries e = BuildFareUpdateEntries(separator);
+    SheetEntries e = BuildFareUpdateEntries(separator, decimalSeparator);
+    if (e.entries.empty() || e.badAmount.empty()) continue;
+    ctx_.desktop.MsgBox(
+        "The amount in " + e.badAmount + " of " + sheetName(k) + " is not a plain number. Nothing was saved.",
+        mb::kCritical, "Kelm Fare");
+    return;
+  }
+  for (int k = 1; k <= g.SheetCount(); ++k) {
+    g.SetAddressedSheet(k);
+    SheetEntries e = BuildFareUpdateEntries(separator, decimalSeparator);
     if (e.entries.empty()) continue;
     if (e.fromChanges && !CheckPfcTotal(ctx_.desktop, e.xfTax, e.pfcSum, FareUpdateSender::FareModify)) return;
     FareUpdateResult r = SendFareUpdateEntries(ctx_, e.entries, Text1, FareUpdateSender::FareModify);
     answered = true;
     answer = r.answer;
     if (!r.ok) {
+      // After a part of the save went through: which fares reached the host and which did not.
+      std::vector<std::string> notSaved{sheetName(k)};
+      for (int later = k + 1; later <= g.SheetCount(); ++later) {
+        g.SetAddressedSheet(later);
+        if (!BuildFareUpdateEntries(separator, decimalSeparator).entries.empty()) notSaved.push_back(sheetName(later));
+      }
+      if (!saved.empty()) {
+        std::string text = "Saved:";
+        for (const std::string& n : saved) text += CR + "  " + n;
+        text += CR + "Not saved:";
+        for (const std::string& n : notSaved) text += CR + "  " + n;
+        ctx_.desktop.MsgBox(text, mb::kExclamation, "Changes partly saved");
+      }
       cmdlog_Click();
       return;
     }
+    saved.push_back(sheetName(k));
   }
   if (answered) ctx_.desktop.MsgBox(ReplaceAll(answer, ">FBF", ""), mb::kOk, "Changes saved");
   ctx_.desktop.EndProgram();
 }
 
 void FrmFF::cmdlog_Click() {
-  std::string path = JoinPath(ctx_.env.workingDirectory, "kelmfare.log");
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) throw RuntimeError(err::kFile, "Path/File access error");
-  out << Text1.Text() << CRLF;
-  if (!out) throw RuntimeError(err::kFile, "Path/File access error");
+  AppendFileAtomic(JoinPath(ctx_.env.workingDirectory, "kelmfare.log"), Text1.Text() + CRLF);
 }
 
 }  // namespace kf

@@ -1,6 +1,9 @@
 #include "host/entry.h"
 
+#include <cctype>
+
 #include "common/environment.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "forms/controls.h"
 
@@ -11,8 +14,13 @@ std::string ReplaceText(const std::string& source, const std::string& find, cons
 }
 
 void MakeEntryPaged(HostTerminal& terminal, const std::string& entry) {
-  terminal.MakeEntry("<FORMAT>" + entry + "</FORMAT>");
-  while (terminal.more() > 0) terminal.GetMore(1, 0);
+  try {
+    terminal.MakeEntry("<FORMAT>" + entry + "</FORMAT>");
+    while (terminal.more() > 0) terminal.GetMore(1, 0);
+  } catch (const RuntimeError& e) {
+    // The host object's failure, with the entry it failed on.
+    throw RuntimeError(e.number(), e.description() + " (entry " + entry + ")", e.source());
+  }
 }
 
 std::vector<std::string> RawResponseLines(HostTerminal& terminal) {
@@ -52,6 +60,37 @@ std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::st
   std::vector<std::string> lines = RawResponseLines(terminal);
   for (std::string& l : lines) l = NormaliseLine(l);
   return lines;
+}
+
+std::string AnswerForMessage(const std::string& answer) {
+  std::string out;
+  for (const std::string& raw : SplitLines(answer)) {
+    std::string line = Trim(NormaliseLine(raw));
+    if (line.empty() || line == ">") continue;
+    out += (out.empty() ? "" : " / ") + line;
+  }
+  if (out.empty()) return "no answer";
+  return out.size() > 200 ? out.substr(0, 200) + "..." : out;
+}
+
+bool AnswerRefused(const std::string& answer) {
+  std::vector<std::string> lines;
+  for (const std::string& raw : SplitLines(answer)) {
+    std::string line = Trim(NormaliseLine(raw));
+    if (!line.empty() && line != ">") lines.push_back(line);
+  }
+  if (lines.empty()) return true;
+  // Text a person can read has words: an answer without two letters in a row is noise.
+  bool words = false;
+  for (const std::string& line : lines)
+    for (size_t i = 1; i < line.size() && !words; ++i)
+      words =
+          std::isalpha(static_cast<unsigned char>(line[i - 1])) && std::isalpha(static_cast<unsigned char>(line[i]));
+  if (!words) return true;
+  // The host says what went wrong on its first line; later lines are the display itself.
+  for (const char* word : {"INVALID", "ERROR", "UNABLE", "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED"})
+    if (InStrNoCase(lines.front(), word) > 0) return true;
+  return false;
 }
 
 }  // namespace kf

@@ -25,6 +25,14 @@ std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::st
 void MakeEntryPaged(HostTerminal& terminal, const std::string& entry);
 // All response lines as the host gives them (no mark-up replaced).
 std::vector<std::string> RawResponseLines(HostTerminal& terminal);
+// Whether a terminal answer is empty, has no readable word, or says on its first line that the
+// host refused the entry (words the host uses for errors: "INVALID", "ERROR", "UNABLE",
+// "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED").
+bool AnswerRefused(const std::string& answer);
+// The answer in one line for a message: mark-up removed, lines joined by " / ", at most
+// 200 characters; "no answer" when it is empty.
+std::string AnswerForMessage(const std::string& answer);
+
 // One line as ReadResponseLines normalises it: <CARRIAGE_RETURN/> removed, <SOM/> to ">",
 // <PILLOW/> to "@".
 std::string NormaliseLine(const std::string& line);

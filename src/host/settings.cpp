@@ -1,5 +1,8 @@
 #include "host/settings.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "common/errors.h"
@@ -8,13 +11,22 @@
 namespace kf {
 
 std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key) {
+  auto fail = [&path](int e) {
+    std::error_code ec;
+    const std::string reason = std::filesystem::is_directory(path, ec) ? "it is a folder, not a file"
+                               : e != 0                                ? std::strerror(e)
+                                                                       : "it cannot be opened";
+    throw RuntimeError(err::kFile, "Path/File access error: " + path + ": " + reason);
+  };
   {
     // Opening for binary access creates the file when it is missing, as the host library expects.
+    errno = 0;
     std::ofstream create(path, std::ios::binary | std::ios::app);
-    if (!create) throw RuntimeError(err::kFile, "Path/File access error: " + path);
+    if (!create) fail(errno);
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw RuntimeError(err::kFile, "Path/File access error: " + path);
+  if (!in) fail(errno);
   const std::string wantedSection = "[" + LCase(section) + "]";
   const std::string wantedKey = LCase(key) + "=";
   bool inSection = false;

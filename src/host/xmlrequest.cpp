@@ -49,7 +49,18 @@ std::string GeneralRemark(const std::string& remark) {
 }  // namespace req
 
 void RunXmlRequest(HostXmlSession& session, const std::string& request, XmlDocument& doc) {
-  std::string answer = session.ExecuteXMLQuery(request, kXmlRequestHeader);
+  std::string answer;
+  try {
+    answer = session.ExecuteXMLQuery(request, kXmlRequestHeader);
+  } catch (const RuntimeError& e) {
+    // The host object's failure, with the request it failed on (its root element's name).
+    const size_t open = request.find('<');
+    const size_t end = request.find_first_of(" />", open == std::string::npos ? 0 : open + 1);
+    const std::string name = open == std::string::npos || end == std::string::npos
+                                 ? std::string()
+                                 : request.substr(open + 1, end - open - 1);
+    throw RuntimeError(e.number(), e.description() + " (request " + name + ")", e.source());
+  }
   doc.LoadXML(answer);
 }
 

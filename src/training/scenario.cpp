@@ -8,6 +8,8 @@
 
 #include "common/codepage.h"
 #include "common/dates.h"
+#include "common/errors.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "training/answers.h"
 #include "training/pricing.h"
@@ -486,11 +488,10 @@ Scenario ParseScenario(const std::string& text, const std::string& file) {
 
 Scenario LoadScenarioFile(const std::string& path) {
   std::string file = std::filesystem::path(path).filename().string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": the scenario file cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Scenario s = ParseScenario(ss.str(), file);
+  std::string text, reason;
+  if (!TryReadFileText(path, text, reason))
+    throw std::runtime_error(path + ": the scenario file cannot be read: " + reason);
+  Scenario s = ParseScenario(text, file);
   s.name = std::filesystem::path(path).stem().string();
   return s;
 }

@@ -8,6 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/text.h"
 
 namespace kf {
@@ -36,7 +37,7 @@ class TapeTerminal : public HostTerminal {
       lines_ = {"NO ANSWER ON TAPE"};
       return;
     }
-    if (!item->fail.empty()) HostFailure(item->fail);
+    if (item->fails) HostFailure(item->fail.empty() ? "host object failure" : item->fail);
     if (!item->pages.empty()) {
       lines_ = item->pages[0];
       pending_.assign(item->pages.begin() + 1, item->pages.end());
@@ -66,7 +67,7 @@ class TapeXml : public HostXmlSession {
   std::string ExecuteXMLQuery(const std::string& request, const std::string&) override {
     const TapeItem* item = host_.TakeXml(request);
     if (!item) return "<NoAnswerOnTape/>";
-    if (!item->fail.empty()) HostFailure(item->fail);
+    if (item->fails) HostFailure(item->fail.empty() ? "host object failure" : item->fail);
     return item->answer;
   }
 
@@ -98,6 +99,7 @@ Tape ParseTape(const std::string& text, const std::string& name) {
       if (!it.contains("entry")) throw std::runtime_error(where + " has no \"entry\"");
       item.key = Utf8ToCp1252(Str(it, "entry", where));
       item.fail = Str(it, "fail", where);
+      item.fails = it.contains("fail");
       if (it.contains("pages")) {
         if (!it["pages"].is_array()) throw std::runtime_error(where + ": \"pages\" must be a list of pages");
         for (const json& page : it["pages"]) {
@@ -124,6 +126,7 @@ Tape ParseTape(const std::string& text, const std::string& name) {
       item.key = Utf8ToCp1252(Str(it, "contains", where));
       item.answer = Str(it, "answer", where);
       item.fail = Str(it, "fail", where);
+      item.fails = it.contains("fail");
       tape.xml.push_back(std::move(item));
     }
   }
@@ -131,11 +134,9 @@ Tape ParseTape(const std::string& text, const std::string& name) {
 }
 
 Tape LoadTape(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot read the tape file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseTape(ss.str(), path);
+  std::string text, reason;
+  if (!TryReadFileText(path, text, reason)) throw std::runtime_error(path + ": cannot read the tape file: " + reason);
+  return ParseTape(text, path);
 }
 
 TapeHost::TapeHost(Tape tape, std::string settingsFolder, Transcript* transcript)

@@ -26,7 +26,8 @@ struct TapeItem {
   std::string key;                              // entry, or contains text (Windows-1252)
   std::vector<std::vector<std::string>> pages;  // terminal answer pages (Windows-1252)
   std::string answer;                           // XML answer (UTF-8)
-  std::string fail;                             // when set, the host object fails with this text
+  std::string fail;                             // the host object's failure text
+  bool fails = false;                           // "fail" given (even empty): the host object fails
   bool used = false;
 };
 

@@ -1,7 +1,9 @@
 #include "training/training_host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,8 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "common/errors.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "host/transcript.h"
 #include "training/answers.h"
@@ -67,10 +71,11 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string text, reason;
+  if (!TryReadFileText(path, text, reason))
+    throw std::runtime_error(path + ": the training state cannot be read: " + reason +
+                             "; reset the training booking to start afresh");
+  return text;
 }
 
 std::string Ymd(const std::string& ymd) {
@@ -153,21 +158,29 @@ void TrainingHost::SaveState() {
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   fs::path temp = target;
   temp += ".tmp";
-  bool ok = false;
-  {
+  std::string reason;
+  if (fs::is_directory(target, ec)) {
+    reason = "it is a folder";
+  } else {
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << text << '\n';
     out.flush();
-    ok = static_cast<bool>(out);
+    if (!out) reason = errno != 0 ? std::strerror(errno) : "write failed";
   }
-  if (ok) {
+  if (reason.empty()) {
     fs::rename(temp, target, ec);
-    ok = !ec;
+    if (ec) reason = ec.message();
   }
-  if (!ok) {
+  if (!reason.empty()) {
     fs::remove(temp, ec);
-    if (!saveFailureReported_)
-      std::cerr << "kelmfare: the training state cannot be written to " << options_.stateFile << '\n';
+    if (!saveFailureReported_) {
+      const std::string message = "The training state cannot be written to " + options_.stateFile + ": " + reason +
+                                  ". Changes made now are lost when the program ends.";
+      std::cerr << "kelmfare: " << message << '\n';
+      // The GUI shows it too: its user never sees standard error.
+      if (options_.problem) options_.problem(message);
+    }
     saveFailureReported_ = true;
     return;
   }

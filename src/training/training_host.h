@@ -16,11 +16,13 @@ struct TrainingState;
 }
 
 struct TrainingOptions {
-  std::string scenarioPath;          // empty: the bundled default scenario
-  std::string settingsFolder;        // the folder reported for dat32com.ini
-  std::string stateFile;             // empty: start from the scenario and keep nothing
-  int answerDelayMs = -1;            // -1: the scenario's own setting
-  std::function<void()> idle;        // called while an answer is delayed
+  std::string scenarioPath;    // empty: the bundled default scenario
+  std::string settingsFolder;  // the folder reported for dat32com.ini
+  std::string stateFile;       // empty: start from the scenario and keep nothing
+  int answerDelayMs = -1;      // -1: the scenario's own setting
+  std::function<void()> idle;  // called while an answer is delayed
+  // Told once when the state file cannot be written (the GUI shows it to the agent).
+  std::function<void(const std::string&)> problem;
   const Environment* env = nullptr;  // the program's clock is the host's "today"
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/command_line.h"
@@ -100,6 +101,80 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(ParseCommandLine({"--bogus"}).mode, Options::Mode::Error);
   EXPECT_EQ(ParseCommandLine({"--host=training:a.json"}).hostFile, "a.json");
   EXPECT_EQ(ParseCommandLine({"--help"}).mode, Options::Mode::Help);
+}
+
+}  // namespace
+}  // namespace kf
+
+namespace kf {
+namespace {
+
+// Numbers out of range, folders given as files and an empty failure text in a tape.
+class ScriptInput : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("kf_script_input_" + std::to_string(::getpid()));
+  std::string out, err;
+  void SetUp() override { fs::create_directories(dir / "folder"); }
+  void TearDown() override { fs::remove_all(dir); }
+  int Run(const std::string& script) {
+    std::ofstream(dir / "s.kfs") << script;
+    std::ostringstream o, e;
+    int rc = RunScript((dir / "s.kfs").string(), o, e);
+    out = o.str();
+    err = e.str();
+    return rc;
+  }
+};
+
+TEST_F(ScriptInput, NumbersOutOfRangeAreScriptErrorsNamingTheLine) {
+  const std::string head = "host training\nclock 2026-12-12T10:00:00\nopen exchange\n";
+  for (const char* line : {"sheet farTicket 4294967297", "cell far 99999999999999999999 1 X", "cell far 1 -1 X",
+                           "press far 2147483648 1"}) {
+    EXPECT_EQ(Run(head + line + "\n"), 2) << line;
+    EXPECT_NE(err.find("s.kfs:4: "), std::string::npos) << line << ": " << err;
+    EXPECT_NE(err.find("whole number from 0 to"), std::string::npos) << line << ": " << err;
+  }
+}
+
+TEST_F(ScriptInput, FoldersAreRefusedAsFiles) {
+  std::ostringstream o, e;
+  EXPECT_EQ(RunScript((dir / "folder").string(), o, e), 2);
+  EXPECT_NE(e.str().find("it is a folder"), std::string::npos) << e.str();
+  for (const std::string& host : {"host tape folder", "host training folder"}) {
+    EXPECT_EQ(Run(host + "\n"), 2) << host;
+    EXPECT_NE(err.find("folder, not a file"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not valid JSON"), std::string::npos) << err;
+  }
+}
+
+TEST_F(ScriptInput, EmptyFailureTextInATapeStillFails) {
+  std::ofstream(dir / "t.json") << R"({"terminal": [{"entry": "*FF", "fail": ""}]})";
+  EXPECT_EQ(Run("host tape t.json\nclock 2026-12-12T10:00:00\nopen modify\n"), 0) << err;
+  EXPECT_NE(out.find("host object failure"), std::string::npos) << out;
+}
+
+// Unattended, a Retry answered by default is taken once; the same prompt again is Cancel, so an
+// end of transaction that keeps failing cannot loop for ever.
+TEST_F(ScriptInput, RetryByDefaultIsTakenOnceThenCancel) {
+  std::ifstream in(std::string(KF_SCENARIO_DIR) + "/default.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  j["refuse"]["endTransactionWithoutLocator"] = 1000;
+  std::ofstream(dir / "stuck.json") << j.dump();
+  EXPECT_EQ(Run("host training stuck.json\nclock 2026-12-12T10:00:00\nini DefaultConnection UsesSpecialCharacters 0\n"
+                "open exchange\nclick CmdRET\nclick CmdCalc\n"),
+            0)
+      << err;
+  size_t ers = 0;
+  for (size_t p = out.find("> ER\n"); p != std::string::npos; p = out.find("> ER\n", p + 1)) ++ers;
+  EXPECT_EQ(ers, 2u) << out;
+  EXPECT_NE(out.find("-> Retry (default)"), std::string::npos) << out;
+  EXPECT_NE(out.find("-> Cancel (default)"), std::string::npos) << out;
+}
+
+TEST(CommandLine, DelayIsRangeChecked) {
+  EXPECT_EQ(ParseCommandLine({"--delay", "250"}).answerDelayMs, 250);
+  for (const char* bad : {"99999999999999999999", "600001", "-1", ""})
+    EXPECT_EQ(ParseCommandLine({"--delay", bad}).mode, Options::Mode::Error) << bad;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/text.h"
@@ -83,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Sheet& s, const SheetRows& r) { s.SetText(3, r.newAmount, "USD900.00"); },
                    {"FBUFARE/USD900.00"}},
         ChangeCase{"EquivalentFare",
-                   [](Sheet& s, const SheetRows& r) { s.SetText(5, r.newAmount, "EUR830.00"); },
-                   {"FBUEQ/EUR830.00"}},
+                   [](Sheet& s, const SheetRows& r) { s.SetText(5, r.newAmount, "EUR830"); },
+                   {"FBUEQ/EUR830"}},
         ChangeCase{"EndorsementIsItsOwnEntry",
                    [](Sheet& s, const SheetRows& r) { s.SetText(4, r.adc, "NONREF/NO CHG"); },
                    {"FBUEB/NONREF/NO CHG"}},
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         ChangeCase{"AllInTheirOrder",
                    [](Sheet& s, const SheetRows& r) {
-                     s.SetText(5, r.newAmount, "EUR830.00");
+                     s.SetText(5, r.newAmount, "EUR830");
                      s.SetText(3, r.newAmount, "USD900.00");
                      s.SetText(9, r.oldAmount, "ROE1.25");
                      s.SetText(2, r.fareCalc, "FC2");
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.SetText(6, 1, "YLOWX");
                      s.SetText(4, r.adc, "CHG FEE");
                    },
-                   {"FBUFB1/YLOWX+NVB1/15MAR24+NVA1/15SEP24+BG1/2PC+FC/FC2+ROE/ROE1.25+FARE/USD900.00+EQ/EUR830.00",
+                   {"FBUFB1/YLOWX+NVB1/15MAR24+NVA1/15SEP24+BG1/2PC+FC/FC2+ROE/ROE1.25+FARE/USD900.00+EQ/EUR830",
                     "FBUEB/CHG FEE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -210,6 +211,65 @@ TEST(SheetEntriesCharges, PfcAndZpListsAndTheTaxAmountsTheyAreCheckedAgainst) {
   EXPECT_EQ(got.pfcSum, Val("9"));
   EXPECT_EQ(got.zpTax, Val("7.6"));
   EXPECT_EQ(got.zpSum, Val("7.6"));
+}
+
+// A charge the old ticket already paid in full is not collected, so it is not broken down:
+// its list goes out empty and its check compares nothing with nothing. A collected one keeps
+// its breakdown.
+TEST(SheetEntriesCharges, UncollectedChargeIsNotBrokenDown) {
+  SheetLayout l;
+  test::SegmentLayout out, back;
+  out.xfZp = "XF4.50ZP3.80";
+  back.board = "SFO";
+  back.off = "DEN";
+  back.xfZp = "XF4.50";
+  l.segments = {out, back};
+  l.paidTaxes = {"XF9.00"};
+  l.newTaxes = {"XF9.00", "ZP3.80"};
+  l.fare = "12";
+  Sheet sheet;
+  test::LayOutExchangeSheet(sheet, l);
+  ExchangeSheetEntries got = BuildExchangeSheetEntries(sheet, "+");
+  EXPECT_EQ(got.entries,
+            (Entries{"*FB12", "FBUTAX1/+TAX2/", "FBUTAX1/3.80ZP", "FBUPFC/", "FBUTB1/ZPDEN3.80", "FBUTTL/", "FBF"}));
+  EXPECT_TRUE(got.xfTax.IsZero());
+  EXPECT_TRUE(got.pfcSum.IsZero());
+  EXPECT_EQ(got.zpSum, Val("3.8"));
+}
+
+struct NewFareCase {
+  const char* name;
+  char decimalSeparator;
+  std::string typed, item;  // item "" when the amount is refused
+};
+
+TEST(SheetEntriesAmounts, NewFareGoesOutWithAPoint) {
+  const NewFareCase cases[] = {
+      {"Point", '.', "USD13.50", "FBUFARE/USD13.50"},
+      {"Comma", ',', "USD12,50", "FBUFARE/USD12.50"},
+      {"WholeTakesTheLoadedDecimals", '.', "USD13", "FBUFARE/USD13.00"},
+      {"ThreeDecimalsKept", '.', "USD2.675", "FBUFARE/USD2.675"},
+      {"Exponent", '.', "USD1E3", ""},
+      {"CommaUnderPoint", '.', "USD12,50", ""},
+  };
+  for (const NewFareCase& c : cases) {
+    SheetLayout l;
+    l.fare = "12";
+    Sheet sheet;
+    test::LayOutExchangeSheet(sheet, l);
+    int row = 0;
+    for (int r = 1; r <= sheet.MaxRows() && row == 0; ++r)
+      if (sheet.Text(1, r) == "NEW AMOUNT") row = r;
+    ASSERT_GT(row, 0);
+    sheet.SetText(3, row, c.typed);
+    ExchangeSheetEntries got = BuildExchangeSheetEntries(sheet, "+", c.decimalSeparator);
+    if (c.item.empty()) {
+      EXPECT_EQ(got.badAmount, "\"" + c.typed + "\"") << c.name;
+    } else {
+      EXPECT_TRUE(got.badAmount.empty()) << c.name;
+      EXPECT_EQ(got.entries.at(1), c.item) << c.name;
+    }
+  }
 }
 
 // ---- The Exchange command ---------------------------------------------------------------------
@@ -336,9 +396,30 @@ TEST_P(TotalCheckTest, CancelEndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, TotalCheckTest,
     ::testing::Values(CheckCase{"XfTaxWithoutPfc", "", {"XF4.50"}, "INCOMPLETE PFC INFORMATION EXISTS"},
-                      CheckCase{"PfcWithoutXfTax", "XF4.50", {"US10.00"}, "INCOMPLETE PFC INFORMATION EXISTS"},
                       CheckCase{"ZpTaxWithoutBreakdown", "", {"ZP3.80"}, "NEED TOTAL TAX FOR BREAKDOWN ZP"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// PFC amounts on the segments but no XF collected (the old ticket paid it): nothing to break
+// down, so the check passes and the PFC list goes out empty.
+TEST_F(FareBuilding, PfcWithoutCollectedXfIsNotBrokenDown) {
+  SheetLayout l;
+  l.segments[0].xfZp = "XF4.50";
+  l.newTaxes = {"US10.00"};
+  Sheet s1;
+  test::LayOutExchangeSheet(s1, l);
+  const Entries e = BuildExchangeSheetEntries(s1, "+").entries;
+  ASSERT_NE(std::find(e.begin(), e.end(), "FBUPFC/"), e.end());
+  TapeBuilder t;
+  t.Entry(e[0], {"FARE DISPLAY"});
+  t.Entry(e[1], {"INVALID TAX SLOT"});
+  t.Entry("FBI", {"IGNORED"});
+  FrmExch& w = Open(t);
+  h.Sheet(1, l);
+  ExchangeFareBuilding(w);
+  // No check box: the entries went out (and the host's refusal stopped them).
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error found while updating fare | 16 | INVALID TAX SLOT\r\n"});
+  EXPECT_EQ(Sent(), (std::vector<std::string>{e[0], e[1], "FBI"}));
+}
 
 TEST_F(FareBuilding, FailureOnTheSecondSheetLeavesTheFirstFiledAndStops) {
   SheetLayout first = TaxedSheet(), second = TaxedSheet();
@@ -361,7 +442,11 @@ TEST_F(FareBuilding, FailureOnTheSecondSheetLeavesTheFirstFiledAndStops) {
   ExchangeFareBuilding(w);
 
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error found while updating fare | 16 | INVALID TAX SLOT\r\n"});
+  // The agent is told which fare reached the host and which did not; the log is saved.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error found while updating fare | 16 | INVALID TAX SLOT\r\n",
+                                               "Fares partly saved | 48 | Saved:\r  FF1:SMITH/JOHN MR\rNot saved:\r  "
+                                               "FF2:JONES/ANN MS"}));
+  EXPECT_TRUE(h.LogFileSaved());
   EXPECT_TRUE(w.CmdCalc.enabled);
   EXPECT_FALSE(w.cmdEXC.enabled);
 }
@@ -397,10 +482,13 @@ TEST_F(FareBuilding, AcceptedSheetsHandOverToTheTicketModifierStage) {
   ExchangeFareBuilding(w);
 
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"Fare building | 64 | Fare updated successfully. Please review before TKP"});
+  // The stage ran to its end; an answer without work areas leaves the remarks unwritten.
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Fare building | 48 | Fare updated, but these steps did not complete:\r"
+                                              "- remarks not written (the work area information names no work "
+                                              "area)\r- booking not queued\rPlease complete them and review before "
+                                              "TKP"});
   EXPECT_FALSE(w.CmdCalc.enabled);
-  EXPECT_FALSE(w.cmdEXC.enabled);  // the stage ran to its end
+  EXPECT_FALSE(w.cmdEXC.enabled);
 }
 
 class FareBuildingPipe : public FareBuilding {

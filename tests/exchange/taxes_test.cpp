@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, PaidTaxTextTest,
                                            ParseCase{"XT 12.50US3.50XF 1.0 TOTAL", {"XF3.50", "US12.50"}},
                                            // a code ending in a digit
                                            ParseCase{"XT 2.50AX3.00C4", {"C43.00", "AX2.50"}},
+                                           // a code ending in a digit before another tax keeps its digit
+                                           ParseCase{"XT 12.50US 8.00C4 2.50BP", {"BP2.50", "C48.00", "US12.50"}},
+                                           ParseCase{"XT 1.10E7 3.30G4 PD 4.40R9", {"R94.40", "G43.30", "E71.10"}},
                                            // the first tax needs a letter before its amount; without one it is left
                                            ParseCase{"12.50US3.50XF", {"XF3.50"}}, ParseCase{"", {}},
                                            ParseCase{"NO TAXES HERE", {}}, ParseCase{"100.00", {}}));

@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<SOM/>INVALID TICKET NUMBER"},
                  {},
                  "Error | 16 | " + PadRight(">INVALID TICKET NUMBER", 64)},
-        StopCase{"EmptyAnswerToTheModifier", "0", {""}, {}, "Error | 16 | " + std::string(64, ' ')},
+        // An answer without any text names the entry instead of showing an empty box.
+        StopCase{"EmptyAnswerToTheModifier", "0", {""}, {}, "Error | 16 | The host gave no answer to TMU1FEX0161234567890"},
         StopCase{"FilledMaskRejected",
                  "0",
                  {},
@@ -439,7 +440,8 @@ TEST_F(TicketModifiers, TwoSheetsEachEndTheTransactionAndBothTicketsBecomeRemark
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Fare building | 64 | " + kFinalText});
 }
 
-// The work area part: it never stops with an error of its own; the final message always comes.
+// The work area part: it never stops the exchange, but a step it could not complete (remarks
+// not written, booking not queued) replaces the success message, and the log is saved.
 struct AreaCase {
   const char* name;
   std::vector<Area> areas;
@@ -447,10 +449,14 @@ struct AreaCase {
   std::vector<std::pair<std::string, std::string>> requests;
   bool queued;                     // "QEM/SGN" sent
   std::vector<std::string> boxes;  // before the final message
+  std::string notDone;             // what the final message says was not done ("" for success)
 };
 void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkAreas : public TicketModifiers, public ::testing::WithParamInterface<AreaCase> {};
+
+const std::string kNotDoneHead = "Fare building | 48 | Fare updated, but these steps did not complete:\r- ";
+const std::string kNotDoneTail = "\rPlease complete them and review before TKP";
 
 TEST_P(WorkAreas, RemarksQueueAndReturnHome) {
   const AreaCase& c = GetParam();
@@ -469,70 +475,102 @@ TEST_P(WorkAreas, RemarksQueueAndReturnHome) {
 
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
   std::vector<std::string> want = c.boxes;
-  want.push_back("Fare building | 64 | " + kFinalText);
+  want.push_back(c.notDone.empty() ? "Fare building | 64 | " + kFinalText : kNotDoneHead + c.notDone + kNotDoneTail);
   EXPECT_EQ(Boxes(), want);
   EXPECT_FALSE(w.cmdEXC.enabled);
-  EXPECT_FALSE(h.LogFileSaved());
+  EXPECT_EQ(h.LogFileSaved(), !c.notDone.empty());
 }
 
 const std::string kRemarkAnswer = "<PNRBFManagement_11/>";
 const std::string kEmulate = "<EmulatePCC><PCC>1AB2</PCC><Duty>AG</Duty></EmulatePCC>";
+const std::string kNotQueued = "\r- booking not queued";
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, WorkAreas,
-    ::testing::Values(AreaCase{"NoFreeArea",
-                               {{"A", "Y", "Y", "DEN", "AG", "1AB2"},
-                                {"B", "N", "Y", "DEN", "AG", ""},
-                                {"C", "N", "Y", "", "AG", ""}},
-                               {},
-                               false,
-                               {}},
-                      AreaCase{"NotAuthorisedEmulatesHomePcc",
-                               kAreas,
-                               {{ChangeKey("D", "TA"), TextAnswer("D-IN AG-NOT AUTHORISED")},
-                                {kEmulate, TextAnswer("PROCEED/1AB2")},
-                                {RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer},
-                                {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
-                                {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")}},
-                               true,
-                               {}},
-                      AreaCase{"EmulationRefusedGoesToTheFinalMessage",
-                               kAreas,
-                               {{ChangeKey("D", "TA"), TextAnswer("D-IN AG-NOT AUTHORISED")},
-                                {kEmulate, TextAnswer("NOT AUTHORISED")}},
-                               false,
-                               {}},
-                      AreaCase{"InAreaWithoutOkReturnsHomeAtOnce",
-                               kAreas,
-                               {{ChangeKey("D", "TA"), TextAnswer("D-IN TA-RESTRICTED")},
-                                {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")}},
-                               false,
-                               {}},
-                      AreaCase{"ChangeNotUnderstoodGoesToTheFinalMessage",
-                               kAreas,
-                               {{ChangeKey("D", "TA"), TextAnswer("INVALID AREA")}},
-                               false,
-                               {}},
-                      AreaCase{"HomeAreaNotRegainedWarns",
-                               kAreas,
-                               {{ChangeKey("D", "TA"), TextAnswer("D-IN TA-OK ")},
-                                {RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer},
-                                {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
-                                {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK")}},  // no blank after OK
-                               true,
-                               {"Kelm exchange | 0 | Something wrong happens, please emulate to A working area"}},
-                      AreaCase{"HomePccFromSonCityWhenNoAgencyPcc",
-                               {{"A", "N", "N", "DEN", "AG", ""}, {"B", "Y", "Y", "LAX", "SU", ""}},
-                               {{ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")},
-                                {RemarkKey("7XY9/LAX/" + kLocator), kRemarkAnswer},
-                                {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
-                                {ChangeKey("B", "AG"), TextAnswer("B-IN AG-OK ")}},
-                               true,
-                               {}},
-                      AreaCase{"AnswerWithoutAreas", {}, {}, false, {}}),
+    ::testing::Values(
+        AreaCase{
+            "NoFreeArea",
+            {{"A", "Y", "Y", "DEN", "AG", "1AB2"}, {"B", "N", "Y", "DEN", "AG", ""}, {"C", "N", "Y", "", "AG", ""}},
+            {},
+            false,
+            {},
+            "remarks not written (no free work area)" + kNotQueued},
+        AreaCase{"NotAuthorisedEmulatesHomePcc",
+                 kAreas,
+                 {{ChangeKey("D", "TA"), TextAnswer("D-IN AG-NOT AUTHORISED")},
+                  {kEmulate, TextAnswer("PROCEED/1AB2")},
+                  {RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer},
+                  {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
+                  {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")}},
+                 true,
+                 {},
+                 ""},
+        AreaCase{
+            "EmulationRefused",
+            kAreas,
+            {{ChangeKey("D", "TA"), TextAnswer("D-IN AG-NOT AUTHORISED")}, {kEmulate, TextAnswer("NOT AUTHORISED")}},
+            false,
+            {},
+            "remarks not written (emulation of 1AB2 refused: NOT AUTHORISED)" + kNotQueued},
+        AreaCase{"InAreaWithoutOkReturnsHomeAtOnce",
+                 kAreas,
+                 {{ChangeKey("D", "TA"), TextAnswer("D-IN TA-RESTRICTED")},
+                  {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")}},
+                 false,
+                 {},
+                 "remarks not written (change to work area D refused: D-IN TA-RESTRICTED)" + kNotQueued},
+        AreaCase{"ChangeNotUnderstood",
+                 kAreas,
+                 {{ChangeKey("D", "TA"), TextAnswer("INVALID AREA")}},
+                 false,
+                 {},
+                 "remarks not written (change to work area D refused: INVALID AREA)" + kNotQueued},
+        AreaCase{"ChangeAnsweredWithAnError",
+                 kAreas,
+                 {{ChangeKey("D", "TA"),
+                   "<SessionChangeWorkArea_1_0><ErrorInfo><ErrorCode>1</ErrorCode><Text>AREA BUSY</Text>"
+                   "</ErrorInfo></SessionChangeWorkArea_1_0>"}},
+                 false,
+                 {},
+                 "remarks not written (change to work area D request: host error AREA BUSY)" + kNotQueued},
+        AreaCase{"RemarkRefused",
+                 kAreas,
+                 {{ChangeKey("D", "TA"), TextAnswer("D-IN TA-OK ")},
+                  {RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer},
+                  {RemarkKey("SMITH/JOHN MR:0161234567890"),
+                   "<PNRBFManagement_11><ErrorInfo><ErrorCode>0120</ErrorCode><Text>NO ROOM</Text>"
+                   "</ErrorInfo></PNRBFManagement_11>"},
+                  {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")}},
+                 true,
+                 {},
+                 "remark \"SMITH/JOHN MR:0161234567890\" not written (host error NO ROOM)"},
+        AreaCase{"HomeAreaNotRegainedWarns",
+                 kAreas,
+                 {{ChangeKey("D", "TA"), TextAnswer("D-IN TA-OK ")},
+                  {RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer},
+                  {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
+                  {ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK")}},  // no blank after OK
+                 true,
+                 {"Kelm exchange | 0 | Something wrong happens, please emulate to A working area"},
+                 ""},
+        AreaCase{"HomePccFromSonCityWhenNoAgencyPcc",
+                 {{"A", "N", "N", "DEN", "AG", ""}, {"B", "Y", "Y", "LAX", "SU", ""}},
+                 {{ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK ")},
+                  {RemarkKey("7XY9/LAX/" + kLocator), kRemarkAnswer},
+                  {RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer},
+                  {ChangeKey("B", "AG"), TextAnswer("B-IN AG-OK ")}},
+                 true,
+                 {},
+                 ""},
+        AreaCase{"AnswerWithoutAreas",
+                 {},
+                 {},
+                 false,
+                 {},
+                 "remarks not written (the work area information names no work area)" + kNotQueued}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TicketModifiers, UnloadableWorkAreaAnswerSkipsToTheFinalMessage) {
+TEST_F(TicketModifiers, UnloadableWorkAreaAnswerIsReportedNotSuccess) {
   SheetLayout l;
   TapeBuilder t;
   CloseBooking(t);
@@ -543,7 +581,31 @@ TEST_F(TicketModifiers, UnloadableWorkAreaAnswerSkipsToTheFinalMessage) {
   h.Sheet(1, l);
   ExchangeTicketModifiers(w);
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Fare building | 64 | " + kFinalText});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kNotDoneHead +
+                                              "remarks not written (work area information request: the answer is not "
+                                              "readable)" +
+                                              kNotQueued + kNotDoneTail});
+  EXPECT_TRUE(h.LogFileSaved());
+}
+
+TEST_F(TicketModifiers, QueueRefusedIsReported) {
+  SheetLayout l;
+  TapeBuilder t;
+  CloseBooking(t);
+  SheetWithoutAdc(t, l, "TMU1FEX0161234567890");
+  CloseBooking(t);
+  t.Xml("<AreaInfoReq>", WorkAreasAnswer(kAreas));
+  t.Xml(ChangeKey("D", "TA"), TextAnswer("D-IN TA-OK "));
+  t.Xml(RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer);
+  t.Xml(RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer);
+  t.Entry("QEM/SGN", {"INVALID QUEUE"});
+  t.Xml(ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK "));
+  FrmExch& w = Open(t);
+  h.Sheet(1, l);
+  ExchangeTicketModifiers(w);
+  EXPECT_EQ(Complaints(), std::vector<std::string>{});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{kNotDoneHead + "booking not queued (QEM/SGN: INVALID QUEUE)" + kNotDoneTail});
 }
 
 TEST_F(TicketModifiers, FailingHostObjectSavesTheLogAndNeverReportsSuccess) {

@@ -571,12 +571,14 @@ TEST_F(StageOnTrainingHost, RefusedEndOfTransactionRetriedAndNotAuthorisedAreaEm
   EXPECT_EQ(State().activeArea, "A");
 }
 
-TEST_F(StageOnTrainingHost, NoFreeWorkAreaSkipsTheRemarks) {
+TEST_F(StageOnTrainingHost, NoFreeWorkAreaSkipsTheRemarksAndSaysSo) {
   training::RefuseFlags refuse;
   refuse.noFreeWorkArea = true;
   Open(refuse);
   Run();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{kFinal});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Fare building | Fare updated, but these steps did not complete:\r- "
+                                              "remarks not written (no free work area)\r- booking not queued\rPlease "
+                                              "complete them and review before TKP"});
   EXPECT_TRUE(State().remarks.empty());
   EXPECT_EQ(State().ticketModifiers.size(), 1u);
 }

@@ -182,7 +182,7 @@ TEST(BrokenScenarioFile, MissingMalformedAndWrongTypeFilesAreRefused) {
     LoadScenarioFile(missing);
     FAIL();
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), missing + ": the scenario file cannot be read");
+    EXPECT_EQ(std::string(e.what()), missing + ": the scenario file cannot be read: No such file or directory");
   }
   struct {
     const char* text;

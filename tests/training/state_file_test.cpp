@@ -140,11 +140,20 @@ TEST_F(StateFile, StateThatCannotBeWrittenDoesNotStopTheHost) {
   std::ofstream(dir_ / "plain") << "x";
   TrainingOptions o = Options();
   o.stateFile = (dir_ / "plain" / "state.json").string();  // its folder is a file
+  std::vector<std::string> told;
+  o.problem = [&told](const std::string& text) { told.push_back(text); };
   TrainingHost host(o);
   test::Entry(host, "*FB1P1");
   test::Entry(host, "FBUBG1/1PC");
   EXPECT_NE(test::Joined(test::Entry(host, "FBF")).find("MANUAL FARE FILED"), std::string::npos);
   EXPECT_EQ(Baggage(host), "1PC");
+  // The agent is told once, with the file and the reason (the GUI shows it in a message box).
+  test::Entry(host, "*FB1P1");
+  test::Entry(host, "FBUBG1/2PC");
+  test::Entry(host, "FBF");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(o.stateFile), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("Not a directory"), std::string::npos) << told[0];
 }
 
 class ScopedEnv {
