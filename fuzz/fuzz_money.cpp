@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exact: the shortest text reads back to the same value, and so does the lenient reader.
     if (kf::Decimal::TryParse(d->ToString()) != d) abort();
     if (kf::Val(text) != *d) abort();
+    // Rounded to cents it reads back alike, unless rounding carried it past the 27 digits held.
     const kf::Decimal r = d->RoundHalfEven(2);
-    if (kf::Decimal::TryParse(r.ToFixed(2)) != r) abort();
+    const std::string cents = r.ToFixed(2);
+    if (cents.find('.') - (cents[0] == '-' ? 1 : 0) <= 27 && kf::Decimal::TryParse(cents) != r) abort();
   }
   for (char sep : {'.', ','}) {
     std::optional<std::string> sent = kf::EntryAmountNumber(text, "850.00", sep);

@@ -1,5 +1,6 @@
 #include "common/number.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "common/errors.h"
@@ -135,7 +136,13 @@ Decimal Decimal::RoundHalfEven(int decimals) const {
   return FromRaw(raw_ < 0 ? -res : res);
 }
 
-long long Decimal::Whole() const { return static_cast<long long>(raw_ / kScale); }
+long long Decimal::Whole() const {
+  // Beyond what a count can be, the nearest count (never a wrapped one).
+  const __int128 w = raw_ / kScale;
+  if (w > LLONG_MAX) return LLONG_MAX;
+  if (w < LLONG_MIN) return LLONG_MIN;
+  return static_cast<long long>(w);
+}
 
 double Decimal::ToDouble() const {
   return static_cast<double>(raw_ / kScale) + static_cast<double>(raw_ % kScale) / static_cast<double>(kScale);
@@ -187,7 +194,10 @@ bool ParseWholeNumber(std::string_view text, long long max, long long& out) {
   return true;
 }
 
-long ValInt(std::string_view text) { return static_cast<long>(Val(text).Whole()); }
+long ValInt(std::string_view text) {
+  const long long w = Val(text).Whole();
+  return w > LONG_MAX ? LONG_MAX : w < LONG_MIN ? LONG_MIN : static_cast<long>(w);
+}
 
 static std::string WithSeparator(std::string s, char sep) {
   if (sep != '.')
