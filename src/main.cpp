@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <iostream>
@@ -33,15 +34,33 @@ void ApplySystemLocale(kf::Environment& env) {
 int RunGui(int argc, char** argv, const kf::Options& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelmfare"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("kelmfare"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelmfare")));
   // The program ends only through its windows (closing one ends the program).
   QApplication::setQuitOnLastWindowClosed(false);
 
   kf::Environment env = kf::Environment::System();
   ApplySystemLocale(env);
   env.programFolder = QCoreApplication::applicationDirPath().toStdString();
-  env.logFolder = env.workingDirectory.empty() ? QDir::currentPath().toStdString() : env.workingDirectory;
+  if (env.workingDirectory.empty()) env.workingDirectory = QDir::currentPath().toStdString();
+  env.logFolder = env.workingDirectory;
+  kf::SetLogFolders(options, env);
+  std::string guideFolder = kf::BundledFolder("guide");
+  if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 
   kf::GuiDesktop desktop;
+  desktop.SetGuide(env.helpFile);
+  kf::GuiDesktop::AboutInfo about;
+  about.version = KF_VERSION;
+  about.host = kf::HostDescription(options);
+  about.folders = {{"Program", kf::ExecutableFolder()},
+                   {"Settings (dat32com.ini)", kf::DefaultSettingsFolder()},
+                   {"Logs", env.logFolder},
+                   {"Scenarios", kf::BundledFolder("scenarios")},
+                   {"User guide", guideFolder}};
+  if (options.hostKind == "training")
+    about.folders.emplace_back("Training state", kf::DefaultTrainingStateFile(options.hostFile));
+  desktop.SetAbout(std::move(about));
   std::string error;
   auto host = kf::CreateGuiHost(
       options, env, [&desktop] { desktop.Idle(); }, error);

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets the machine up (Debian packages, only those missing), builds, and runs the program or
-# the tests.  Usage: tools/kf.sh run [kelmfare options] | test | build | setup
+# the tests, or makes the Debian package.
+# Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ccache pkg-config qt6-base-dev libgl-dev libpugixml-dev nlohmann-json3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang
+          desktop-file-utils appstream lintian dpkg-dev file)
 
 setup() {
   local missing=()
@@ -30,6 +32,17 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j"$JOBS"
 }
 
+package() {  # package DIR: the Debian package of the build in DIR, into DIR/package
+  local dir=$1
+  rm -f "$dir"/package/*.deb
+  (cd "$dir" && cpack -G DEB >/dev/null)
+  ls "$dir"/package/kelmfare_*.deb
+}
+
+project_version() {
+  sed -n 's/^project(kelmfare VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
 run_tests() {  # run_tests DIR
   (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
 }
@@ -41,6 +54,11 @@ case "${1:-run}" in
   build)
     setup
     build "$ROOT/build"
+    ;;
+  package)
+    setup
+    build "$ROOT/build"
+    package "$ROOT/build"
     ;;
   run)
     shift || true
@@ -57,6 +75,9 @@ case "${1:-run}" in
     echo "== normal build"
     build "$ROOT/build"
     run_tests "$ROOT/build"
+    echo "== Debian package"
+    deb=$(package "$ROOT/build")
+    bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
     build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$ROOT/build-asan"
@@ -68,7 +89,7 @@ case "${1:-run}" in
     fi
     ;;
   *)
-    echo "usage: tools/kf.sh run [kelmfare options] | test | build | setup" >&2
+    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup" >&2
     exit 2
     ;;
 esac

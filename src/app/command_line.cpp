@@ -66,6 +66,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(ms) || ms.empty() || ms.find_first_not_of("0123456789") != std::string::npos)
         return fail("--delay needs a number of milliseconds");
       o.answerDelayMs = std::atoi(ms.c_str());
+    } else if (a == "--from-desktop") {
+      o.fromDesktop = true;
     } else if (a == "--reset-training") {
       o.mode = Options::Mode::ResetTraining;
     } else {
@@ -83,7 +85,9 @@ std::string HelpText() {
          "  --delay MS               make the training host answer after MS milliseconds\n"
          "  --script FILE            run a script headless and print its transcript\n"
          "  --reset-training         put the training booking back as its scenario has it\n"
-         "  --help, --version\n";
+         "  --from-desktop           started from the desktop menu: logs go to ~/.local/share/kelmfare/logs\n"
+         "  --help, -h               show this help\n"
+         "  --version                show the version\n";
 }
 
 std::string VersionText() {
@@ -92,6 +96,59 @@ std::string VersionText() {
 #else
   return "kelmfare 0.1.0\n";
 #endif
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string BundledFolder(const std::string& name, const std::string& programFolder) {
+  std::string folder = programFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return {};
+  std::filesystem::path bin(folder);
+  std::error_code ec;
+  for (const std::filesystem::path& candidate : {bin.parent_path() / "share" / "kelmfare" / name, bin / name})
+    if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  return {};
+}
+
+std::string ScenarioFileFor(const std::string& hostFile, const std::string& scenarioFolder) {
+  std::error_code ec;
+  const std::string& bundled = scenarioFolder;
+  if (hostFile.empty()) {
+    if (bundled.empty()) return {};
+    std::string file = JoinPath(bundled, "default.json");
+    return std::filesystem::is_regular_file(file, ec) ? file : std::string();
+  }
+  if (hostFile.find('/') != std::string::npos || std::filesystem::exists(hostFile, ec) || bundled.empty())
+    return hostFile;
+  std::string file = JoinPath(bundled, hostFile);
+  return std::filesystem::is_regular_file(file, ec) ? file : hostFile;
+}
+
+std::string DesktopLogFolder() {
+  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+  std::string folder = JoinPath(JoinPath(base, "kelmfare"), "logs");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+void SetLogFolders(const Options& options, Environment& env) {
+  if (options.fromDesktop) {
+    env.logFolder = env.workingDirectory = DesktopLogFolder();
+  } else if (env.logFolder.empty()) {
+    env.logFolder = env.workingDirectory;
+  }
+}
+
+std::string HostDescription(const Options& options) {
+  if (options.hostKind == "tape") return "recorded answers from the tape " + options.hostFile;
+  std::string file = ScenarioFileFor(options.hostFile);
+  return "training host, scenario " + (file.empty() ? std::string("default.json (built in)") : file);
 }
 
 std::string DefaultSettingsFolder() {
@@ -108,7 +165,7 @@ std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environ
     if (options.hostKind == "tape")
       return std::make_unique<TapeHost>(LoadTape(options.hostFile), DefaultSettingsFolder());
     TrainingOptions t;
-    t.scenarioPath = options.hostFile;
+    t.scenarioPath = ScenarioFileFor(options.hostFile);
     t.settingsFolder = DefaultSettingsFolder();
     t.stateFile = DefaultTrainingStateFile(options.hostFile);
     t.answerDelayMs = options.answerDelayMs;

@@ -15,13 +15,33 @@ struct Options {
   std::string hostKind = "training";  // "training" or "tape"
   std::string hostFile;               // scenario or tape file; empty: the bundled default scenario
   std::string script;
-  int answerDelayMs = -1;  // training host answer delay; -1: the scenario's own
-  std::string error;       // Mode::Error
+  int answerDelayMs = -1;    // training host answer delay; -1: the scenario's own
+  bool fromDesktop = false;  // started from the desktop entry: logs go to the user's data folder
+  std::string error;         // Mode::Error
 };
 
 Options ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
 std::string VersionText();
+
+// The folder holding the running program.
+std::string ExecutableFolder();
+// A folder of files shipped with the program in programFolder: PREFIX/share/kelmfare/NAME
+// beside an installed program (PREFIX/bin), else NAME beside the program in its build folder;
+// empty when neither.
+std::string BundledFolder(const std::string& name, const std::string& programFolder = ExecutableFolder());
+// The scenario file a training host option names: the bundled default scenario when empty
+// (empty again when that is not found: the built-in copy is used then); a bare file name
+// missing from the working directory is looked up among the bundled scenarios.
+std::string ScenarioFileFor(const std::string& hostFile,
+                            const std::string& scenarioFolder = BundledFolder("scenarios"));
+// The log folder of desktop starts: $XDG_DATA_HOME/kelmfare/logs (created when missing).
+std::string DesktopLogFolder();
+// Where the windows write their logs: a desktop start (its working directory is the home
+// folder) uses DesktopLogFolder(); other starts keep the working directory.
+void SetLogFolders(const Options& options, Environment& env);
+// The host the options choose, in words, for the About box.
+std::string HostDescription(const Options& options);
 
 // The folder where the GUI keeps the settings file dat32com.ini (created when missing).
 std::string DefaultSettingsFolder();

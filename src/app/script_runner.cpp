@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -196,7 +197,8 @@ class Runner {
 
   void StartTraining(const std::string& scenario) {
     TrainingOptions o;
-    o.scenarioPath = scenario;
+    // No file named: the bundled default scenario installed or built with the program.
+    o.scenarioPath = scenario.empty() ? ScenarioFileFor(scenario) : scenario;
     o.settingsFolder = settingsFolder_;
     o.env = &env_;
     try {

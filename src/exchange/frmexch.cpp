@@ -83,7 +83,8 @@ FrmExch::FrmExch(Context& ctx)
   cmdEXC.enabled = false;
   cmdEXC.visible = false;
   cmdSOver.enabled = false;
-  Command2.visible = false;
+  // Help is offered when the user guide is installed, which it opens.
+  Command2.visible = !ctx.env.helpFile.empty();
 
   Label1.geo = {9780, 165, 2400, 285};
   Label1.bold = true;
@@ -151,7 +152,10 @@ FrmExch::FrmExch(Context& ctx)
 
   chkALL.onClick = [this] { chkALL_Click(); };
   cmdSOver.onClick = [this] { cmdSOver_Click(); };
-  cmdlog.onClick = [this] { cmdlog_Click(); };
+  cmdlog.onClick = [this] {
+    cmdlog_Click();
+    ctx_.desktop.LogSaved(LogFilePath());
+  };
   Command2.onClick = [this] { Command2_Click(); };
   CmdRET.onClick = [this] { CmdRET_Click(); };
   CmdCalc.onClick = [this] { CmdCalc_Click(); };
@@ -178,7 +182,9 @@ void FrmExch::Form_Load() {
     farTicket.grid.SetSheetCount(1);
   });
   step([&] { LoadExchangeBooking(ctx_, far.grid, itifar.grid, Label1); });
-  step([&] { helpFile = JoinPath(ctx_.env.programFolder, "velquist.chm"); });
+  step([&] {
+    helpFile = ctx_.env.helpFile.empty() ? JoinPath(ctx_.env.programFolder, "velquist.chm") : ctx_.env.helpFile;
+  });
   step([&] {
     Lbltop.caption = NumText(Decimal(geo.top));
     loadedTopText_ = Lbltop.caption;

@@ -54,7 +54,10 @@ FrmFF::FrmFF(Context& ctx)
   CmdRetrieve.onClick = [this] { CmdRetrieve_Click(); };
   CboFF.onClick = [this] { CboFF_Click(); };
   CmdSave.onClick = [this] { CmdSave_Click(); };
-  cmdlog.onClick = [this] { cmdlog_Click(); };
+  cmdlog.onClick = [this] {
+    cmdlog_Click();
+    ctx_.desktop.LogSaved(JoinPath(ctx_.env.workingDirectory, "kelmfare.log"));
+  };
   farFF.grid.onChange = [this](int col, int row) { farFF_Change(col, row); };
   farFF.grid.onButtonClicked = [this](int col, int row) { farFF_ButtonClicked(col, row); };
   farFF.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farFF_SheetChanged(oldSheet, newSheet); };

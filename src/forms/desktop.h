@@ -41,6 +41,8 @@ class Desktop {
   virtual void FormHidden(Form& form) = 0;
   // Opens a document (the help file) with the desktop's viewer; false when it could not.
   virtual bool OpenDocument(const std::string& path) = 0;
+  // Told after the agent saved a window's log, so that the desktop can say where it went.
+  virtual void LogSaved(const std::string& /*path*/) {}
   // Screen height in twips.
   virtual int ScreenHeightTwips() { return 768 * 15; }
   // Called while a long host call waits, so the window stays painted.

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/codepage.h"
 #include "forms/form.h"
 #include "forms/view/form_view.h"
 #include "forms/view/view_support.h"
@@ -209,6 +211,18 @@ void GuiDesktop::FormShown(Form& form) {
         form, [this] { RefreshViews(); }, [this] { ProgramEndedInEvent(); }, [this](int delta) { EventBounds(delta); });
     v = made.get();
     views_[&form] = std::move(made);
+    // F1 opens the guide at this window's section; the menu also offers the About box.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), v);
+    help->setContext(Qt::WindowShortcut);
+    QObject::connect(help, &QShortcut::activated, v, [this, &form] { ShowHelp(form); });
+    if (form.Name() == "FrmMain") {
+      auto* about = new QPushButton(QStringLiteral("&About"), v);
+      about->setObjectName(QStringLiteral("cmdAbout"));
+      about->setGeometry(view::TwipsToPx(480), view::TwipsToPx(2430), view::TwipsToPx(1815), view::TwipsToPx(345));
+      about->setFocusPolicy(Qt::TabFocus);
+      about->installEventFilter(v);  // Return presses it, as every command button
+      QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
+    }
     // Every window opens in the middle of the screen, at its designed size.
     v->CentreOnScreen();
     v->Refresh();
@@ -227,7 +241,62 @@ void GuiDesktop::FormHidden(Form& form) {
   if (view::FormView* v = ViewOf(form)) v->hide();
 }
 
+bool GuiDesktop::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::string GuiDesktop::GuideSection(const std::string& formName) {
+  if (formName == "frmquote") return "quote";
+  if (formName == "FrmFF") return "modify";
+  if (formName == "frmexch") return "exchange";
+  return "main-menu";
+}
+
+QUrl GuiDesktop::GuideUrl(const std::string& section) const {
+  QUrl url = QUrl::fromLocalFile(QFileInfo(QString::fromStdString(guide_)).absoluteFilePath());
+  url.setFragment(QString::fromStdString(section));
+  return url;
+}
+
+bool GuiDesktop::OpenGuide(const std::string& section) {
+  const std::string title = "Kelm Fare help";
+  if (guide_.empty() || !QFileInfo::exists(QString::fromStdString(guide_))) {
+    MsgBox("The user guide was not found" + (guide_.empty() ? "" : " at " + Utf8ToCp1252(guide_)) + ".",
+           mb::kExclamation, title);
+    return false;
+  }
+  if (OpenUrl(GuideUrl(section))) return true;
+  MsgBox("No web browser could open the user guide " + Utf8ToCp1252(guide_) + ".", mb::kExclamation, title);
+  return false;
+}
+
+const Form* GuiDesktop::FormOfWidget(const QWidget* w) const {
+  for (const auto& [form, v] : views_)
+    if (v.get() == w) return form;
+  return nullptr;
+}
+
+void GuiDesktop::ShowHelp(const Form& form) { OpenGuide(GuideSection(form.Name())); }
+
+std::string GuiDesktop::AboutText() const {
+  std::string text = "Kelm Fare " + about_.version + "\n";
+  text += "Prices, files, modifies and reissues airline tickets.\n\n";
+  text += "Host: " + (about_.host.empty() ? std::string("training host") : Utf8ToCp1252(about_.host)) + "\n";
+  for (const auto& [label, path] : about_.folders)
+    text += label + ": " + (path.empty() ? std::string("(not found)") : Utf8ToCp1252(path)) + "\n";
+  return text;
+}
+
+void GuiDesktop::ShowAbout() { MsgBox(AboutText(), mb::kInformation, "About Kelm Fare"); }
+
+void GuiDesktop::LogSaved(const std::string& path) {
+  MsgBox("The log was saved to " + Utf8ToCp1252(path) + ".", mb::kInformation, "Save log");
+}
+
 bool GuiDesktop::OpenDocument(const std::string& path) {
+  if (!guide_.empty() && path == guide_) {
+    // The window reports a failure itself.
+    const Form* form = FormOfWidget(OwnerWindow());
+    return OpenUrl(GuideUrl(GuideSection(form ? form->Name() : std::string())));
+  }
   QString file = view::ToQt(path);
   if (!QFileInfo::exists(file)) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));

@@ -6,9 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms/desktop.h"
 
+class QUrl;
 class QWidget;
 
 namespace kf {
@@ -26,7 +29,10 @@ class GuiDesktop : public Desktop {
   // Creates the window's view on first show, then shows or hides it.
   void FormShown(Form& form) override;
   void FormHidden(Form& form) override;
+  // The user guide opens at the section of the window asking (the exchange's Help button).
   bool OpenDocument(const std::string& path) override;
+  // Says in a message box where the log was saved.
+  void LogSaved(const std::string& path) override;
   int ScreenHeightTwips() override;
   // Lets timers run and windows repaint while a host call waits; the agent's input to the
   // windows meanwhile is discarded, never queued.
@@ -45,6 +51,24 @@ class GuiDesktop : public Desktop {
   // Drops every view (before the windows themselves go).
   void DropViews();
 
+  // The user guide's start page that F1 and Help open; empty when it is not installed.
+  void SetGuide(const std::string& indexFile) { guide_ = indexFile; }
+  const std::string& Guide() const { return guide_; }
+  // What the About box shows: the version, the host in use and the folders (label, path).
+  struct AboutInfo {
+    std::string version;
+    std::string host;
+    std::vector<std::pair<std::string, std::string>> folders;
+  };
+  void SetAbout(AboutInfo info) { about_ = std::move(info); }
+  std::string AboutText() const;
+  // F1: opens the guide at the window's section in the desktop's browser.
+  void ShowHelp(const Form& form);
+  // The About box (the main menu's About button).
+  void ShowAbout();
+  // The guide's section (HTML anchor) for a window.
+  static std::string GuideSection(const std::string& formName);
+
   // Shows a message box with the button-and-icon code; returns vbOK, vbCancel, ...
   static int ShowMessageBox(QWidget* parent, const std::string& text, int code, const std::string& title);
 
@@ -55,6 +79,8 @@ class GuiDesktop : public Desktop {
   virtual void ProgramEndedInEvent() {}
   // The window a message box belongs to: the active view, else the last one shown.
   QWidget* OwnerWindow() const;
+  // Hands a URL to the desktop's browser (QDesktopServices); false when it could not.
+  virtual bool OpenUrl(const QUrl& url);
 
  private:
   void EventBounds(int delta);
@@ -71,6 +97,13 @@ class GuiDesktop : public Desktop {
   bool ending_ = false;
   int boxDepth_ = 0;
   std::unique_ptr<QObject> inputGuard_;
+  std::string guide_;
+  AboutInfo about_;
+  // Opens the guide at a section; a message box when it is missing or cannot be opened.
+  bool OpenGuide(const std::string& section);
+  QUrl GuideUrl(const std::string& section) const;
+  // The window a view belongs to, nullptr for another widget.
+  const Form* FormOfWidget(const QWidget* w) const;
 };
 
 }  // namespace kf

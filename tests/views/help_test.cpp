@@ -1,0 +1,190 @@
+// Help and About in the real views: F1 opens the user guide at the window's section, the
+// exchange's Help button opens it too, Save log says where it wrote, and the main menu's
+// About box names the version, the host and the folders. The desktop's browser is faked: it
+// records the URLs it is asked to open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.h"
+#include "app/gui/gui_desktop.h"
+#include "forms/view/form_view.h"
+#include "support/fake_desktop.h"
+#include "training/training_host.h"
+
+namespace kf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrowserFakeDesktop : public GuiDesktop {
+ public:
+  std::vector<QUrl> opened;
+  std::vector<test::ShownBox> boxes;
+  bool browserWorks = true;
+
+  int MsgBox(const std::string& text, int code, const std::string& title) override {
+    int n = 0;
+    int answer = ButtonFromName(ButtonsOf(code, n)[0]);
+    boxes.push_back({text, code, title, answer});
+    return answer;
+  }
+
+ protected:
+  bool OpenUrl(const QUrl& url) override {
+    opened.push_back(url);
+    return browserWorks;
+  }
+  void OnEndProgram() override {}
+};
+
+class HelpTest : public ::testing::Test {
+ protected:
+  BrowserFakeDesktop desktop;
+  Environment env = Environment::System();
+  fs::path folder;
+  std::string guide;
+  std::unique_ptr<TrainingHost> host;
+  std::unique_ptr<Context> ctx;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("kf_help_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder / "guide");
+    guide = (folder / "guide" / "index.html").string();
+    std::ofstream(guide) << "<html></html>";
+    env.now = [] { return DateTime{Date{2026, 12, 12}, 10, 0, 0}; };
+    env.programFolder = env.workingDirectory = env.logFolder = folder.string();
+    env.helpFile = guide;
+    desktop.SetGuide(guide);
+    TrainingOptions options;
+    options.settingsFolder = folder.string() + "/";
+    options.answerDelayMs = 0;
+    options.env = &env;
+    host = std::make_unique<TrainingHost>(options);
+    ctx = std::make_unique<Context>(*host, desktop, env);
+    RegisterForms(*ctx);
+    ctx->forms.Show("FrmMain");
+  }
+  void TearDown() override {
+    desktop.DropViews();
+    ctx.reset();
+    host.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  view::FormView* Show(const std::string& name) {
+    ctx->forms.Show(name);
+    view::FormView* v = desktop.ViewOf(*ctx->forms.Get(name));
+    if (v) {
+      v->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(v)) << name;
+    }
+    return v;
+  }
+  QUrl GuideAt(const char* section) const {
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(guide));
+    url.setFragment(QString::fromLatin1(section));
+    return url;
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& b : desktop.boxes) out.push_back(b.title + " | " + b.text);
+    return out;
+  }
+};
+
+TEST_F(HelpTest, F1OpensTheGuideAtTheWindowsSection) {
+  struct {
+    const char* window;
+    const char* section;
+  } cases[] = {{"FrmMain", "main-menu"}, {"frmquote", "quote"}, {"FrmFF", "modify"}, {"frmexch", "exchange"}};
+  for (const auto& c : cases) {
+    view::FormView* v = Show(c.window);
+    ASSERT_NE(v, nullptr) << c.window;
+    desktop.opened.clear();
+    QTest::keyClick(v, Qt::Key_F1);
+    EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt(c.section)}) << c.window;
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {
+  view::FormView* v = Show("frmexch");
+  ASSERT_NE(v, nullptr);
+  auto* help = qobject_cast<QPushButton*>(v->WidgetFor("Command2"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), "&Help");  // with its access letter
+  EXPECT_TRUE(help->isVisible());
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt("exchange")});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(HelpTest, MissingGuideOrBrowserIsSaid) {
+  view::FormView* menu = Show("FrmMain");
+  desktop.browserWorks = false;
+  QTest::keyClick(menu, Qt::Key_F1);
+  EXPECT_EQ(desktop.opened.size(), 1u);
+  fs::remove(guide);
+  QTest::keyClick(menu, Qt::Key_F1);
+  EXPECT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "Kelm Fare help | No web browser could open the user guide " + guide + ".",
+                         "Kelm Fare help | The user guide was not found at " + guide + ".",
+                     }));
+}
+
+TEST_F(HelpTest, SaveLogSaysWhereItWrote) {
+  struct {
+    const char* window;
+    const char* file;
+  } cases[] = {{"frmexch", "exchange.log"}, {"FrmFF", "kelmfare.log"}};
+  for (const auto& c : cases) {
+    view::FormView* v = Show(c.window);
+    ASSERT_NE(v, nullptr) << c.window;
+    desktop.boxes.clear();
+    QTest::mouseClick(qobject_cast<QPushButton*>(v->WidgetFor("cmdlog")), Qt::LeftButton);
+    const std::string path = (folder / c.file).string();
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Save log | The log was saved to " + path + "."}) << c.window;
+  }
+}
+
+TEST_F(HelpTest, AboutBoxNamesVersionHostAndFolders) {
+  GuiDesktop::AboutInfo about;
+  about.version = "9.8.7";
+  about.host = "training host, scenario /opt/kf/default.json";
+  about.folders = {{"Settings (dat32com.ini)", "/home/a/.config/kelmfare/"}, {"Logs", "/home/a/logs"}};
+  desktop.SetAbout(about);
+  view::FormView* menu = Show("FrmMain");
+  auto* button = menu->findChild<QPushButton*>("cmdAbout");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  // Below the three task buttons, inside the menu.
+  EXPECT_GE(button->geometry().top(), menu->WidgetFor("cmdExch")->geometry().bottom());
+  EXPECT_LE(button->geometry().bottom(), menu->height());
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].title, "About Kelm Fare");
+  EXPECT_EQ(desktop.boxes[0].code, mb::kInformation);
+  const std::string& text = desktop.boxes[0].text;
+  for (const char* part : {"Kelm Fare 9.8.7", "Host: training host, scenario /opt/kf/default.json",
+                           "Settings (dat32com.ini): /home/a/.config/kelmfare/", "Logs: /home/a/logs"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // The menu stays as it was: no task window opened.
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
+}  // namespace kf
