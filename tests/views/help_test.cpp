@@ -124,7 +124,7 @@ TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {
   ASSERT_NE(v, nullptr);
   auto* help = qobject_cast<QPushButton*>(v->WidgetFor("Command2"));
   ASSERT_NE(help, nullptr);
-  EXPECT_EQ(help->text().remove(QChar('&')), "Help");  // the caption carries its mnemonic
+  EXPECT_EQ(help->text(), "&Help");  // with its access letter
   EXPECT_TRUE(help->isVisible());
   QTest::mouseClick(help, Qt::LeftButton);
   EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt("exchange")});

@@ -220,6 +220,7 @@ void GuiDesktop::FormShown(Form& form) {
       about->setObjectName(QStringLiteral("cmdAbout"));
       about->setGeometry(view::TwipsToPx(480), view::TwipsToPx(2430), view::TwipsToPx(1815), view::TwipsToPx(345));
       about->setFocusPolicy(Qt::TabFocus);
+      about->installEventFilter(v);  // Return presses it, as every command button
       QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
     }
     // Every window opens in the middle of the screen, at its designed size.

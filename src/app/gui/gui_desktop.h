@@ -91,6 +91,11 @@ class GuiDesktop : public Desktop {
   std::map<const Form*, std::unique_ptr<view::FormView>> views_;
   view::FormView* lastShown_ = nullptr;
   QElapsedTimer idleClock_;
+  int eventDepth_ = 0;
+  bool busy_ = false;
+  bool ending_ = false;
+  int boxDepth_ = 0;
+  std::unique_ptr<QObject> inputGuard_;
   std::string guide_;
   AboutInfo about_;
   // Opens the guide at a section; a message box when it is missing or cannot be opened.
@@ -98,11 +103,6 @@ class GuiDesktop : public Desktop {
   QUrl GuideUrl(const std::string& section) const;
   // The window a view belongs to, nullptr for another widget.
   const Form* FormOfWidget(const QWidget* w) const;
-  int eventDepth_ = 0;
-  bool busy_ = false;
-  bool ending_ = false;
-  int boxDepth_ = 0;
-  std::unique_ptr<QObject> inputGuard_;
 };
 
 }  // namespace kf
