@@ -87,6 +87,14 @@ TEST(CommandLine, FromDesktopIsAGuiStart) {
   EXPECT_FALSE(ParseCommandLine({}).fromDesktop);
 }
 
+TEST(CommandLine, HostDescriptionNamesTheHostInUse) {
+  EXPECT_EQ(HostDescription(ParseCommandLine({"--host", "tape:t.json"})), "recorded answers from the tape t.json");
+  EXPECT_EQ(HostDescription(ParseCommandLine({"--host", "remote:http://127.0.0.1:8470/shared"})),
+            "remote host http://127.0.0.1:8470/shared");
+  EXPECT_EQ(HostDescription(ParseCommandLine({"--host", "training:/x/single.json"})),
+            "training host, scenario /x/single.json");
+}
+
 // A program folder laid out as installed (PREFIX/bin beside PREFIX/share/kelmfare) or as a
 // build folder (the files beside the program).
 class BundledFiles : public ::testing::Test {
