@@ -156,6 +156,7 @@ void SetLogFolders(const Options& options, Environment& env) {
 
 std::string HostDescription(const Options& options) {
   if (options.hostKind == "tape") return "recorded answers from the tape " + options.hostFile;
+  if (options.hostKind == "remote") return "remote host " + options.hostFile;
   std::string file = ScenarioFileFor(options.hostFile);
   return "training host, scenario " + (file.empty() ? std::string("default.json (built in)") : file);
 }
