@@ -36,7 +36,7 @@ add_dependencies(kelmfare kelmfare_files)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
 set(kf_share ${CMAKE_INSTALL_DATADIR})
-install(TARGETS kelmfare RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelmfare kelmfare-hostd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${kf_scenarios} DESTINATION ${kf_share}/kelmfare/scenarios)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/guide/ DESTINATION ${kf_share}/kelmfare/guide)
 install(FILES ${KF_PACKAGING}/kelmfare.desktop DESTINATION ${kf_share}/applications)

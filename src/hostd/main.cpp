@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,12 +16,24 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : fallback;
 }
+
+// The bundled scenarios: PREFIX/share/kelmfare/scenarios when installed in PREFIX/bin, the
+// copy beside the program in a build folder, else the source tree's.
+std::string BundledScenarios() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec)
+    for (const fs::path& candidate : {bin.parent_path() / "share" / "kelmfare" / "scenarios", bin / "scenarios"})
+      if (fs::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+  return KF_SCENARIO_DIR;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string stateDir = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share") + "/kelmfare/hostd";
-  kf::hostd::Command c = kf::hostd::ParseCommand(args, KF_SCENARIO_DIR, stateDir);
+  kf::hostd::Command c = kf::hostd::ParseCommand(args, BundledScenarios(), stateDir);
   switch (c.mode) {
     case kf::hostd::Command::Mode::Help:
       std::cout << kf::hostd::HelpText();

@@ -14,6 +14,7 @@ TEST(RemoteCommandLine, RemoteHostTakesAUrlAndATokenFile) {
   EXPECT_EQ(o.hostKind, "remote");
   EXPECT_EQ(o.hostFile, "http://127.0.0.1:8470/shared");
   EXPECT_EQ(o.tokenFile, "/home/a/token");
+  EXPECT_EQ(HostDescription(o), "remote host http://127.0.0.1:8470/shared");
 
   o = ParseCommandLine({"--host=remote:https://class.example/default", "--script", "s.kfs"});
   ASSERT_EQ(o.mode, Options::Mode::Script) << o.error;
