@@ -26,11 +26,13 @@ endforeach()
 configure_file(${KF_PACKAGING}/io.github.kelmfare.KelmFare.metainfo.xml.in
                ${KF_GENERATED}/io.github.kelmfare.KelmFare.metainfo.xml @ONLY)
 configure_file(${KF_PACKAGING}/kelmfare.1 ${KF_GENERATED}/kelmfare.1 @ONLY)
+configure_file(${KF_PACKAGING}/kelmfare-hostd.1 ${KF_GENERATED}/kelmfare-hostd.1 @ONLY)
 configure_file(${KF_PACKAGING}/changelog.in ${KF_GENERATED}/changelog @ONLY)
-add_custom_command(OUTPUT ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/changelog.gz
-                   COMMAND gzip -9nkf ${KF_GENERATED}/kelmfare.1 ${KF_GENERATED}/changelog
-                   DEPENDS ${KF_GENERATED}/kelmfare.1 ${KF_GENERATED}/changelog VERBATIM)
-add_custom_target(kelmfare_files ALL DEPENDS ${kf_bundled} ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/changelog.gz)
+add_custom_command(OUTPUT ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/kelmfare-hostd.1.gz ${KF_GENERATED}/changelog.gz
+                   COMMAND gzip -9nkf ${KF_GENERATED}/kelmfare.1 ${KF_GENERATED}/kelmfare-hostd.1 ${KF_GENERATED}/changelog
+                   DEPENDS ${KF_GENERATED}/kelmfare.1 ${KF_GENERATED}/kelmfare-hostd.1 ${KF_GENERATED}/changelog VERBATIM)
+add_custom_target(kelmfare_files ALL DEPENDS ${kf_bundled} ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/kelmfare-hostd.1.gz
+                                             ${KF_GENERATED}/changelog.gz)
 add_dependencies(kelmfare kelmfare_files)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -46,7 +48,7 @@ foreach(size 16 24 32 48 64 128 256)
           RENAME kelmfare.png)
 endforeach()
 install(FILES ${KF_GENERATED}/io.github.kelmfare.KelmFare.metainfo.xml DESTINATION ${kf_share}/metainfo)
-install(FILES ${KF_GENERATED}/kelmfare.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/kelmfare-hostd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KF_PACKAGING}/copyright ${KF_GENERATED}/changelog.gz DESTINATION ${kf_share}/doc/kelmfare)
 
 set(CPACK_GENERATOR DEB)

@@ -32,6 +32,8 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/kelmfare.svg
   /usr/share/metainfo/io.github.kelmfare.KelmFare.metainfo.xml
   /usr/share/man/man1/kelmfare.1.gz
+  /usr/bin/kelmfare-hostd
+  /usr/share/man/man1/kelmfare-hostd.1.gz
   /usr/share/doc/kelmfare/copyright
 )
 for size in 16 24 32 48 64 128 256; do expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/kelmfare.png"); done

@@ -100,6 +100,8 @@ void AddPassengerRow(Sheet& far, const std::string& name, int fare, const std::s
   }
   far.At(2, r).align = HAlign::Center;
   far.At(4, r).align = HAlign::Right;
+  // The commission percent goes into the ticket modifier entry as typed: a plain number only.
+  far.At(4, r).amount = AmountForm::Plain;
 }
 
 // The ticket text of a "*HTI" line ("XK " dropped), or "" when the line is no ticket line:

@@ -94,6 +94,23 @@ TEST_F(ExchangeWindowTest, LoadFillsThePassengerLayout) {
   EXPECT_EQ(w->Frame1.caption, "Get following information from old ticket");
 }
 
+TEST_F(ExchangeWindowTest, CommissionPercentIsCheckedWhereItIsTyped) {
+  Window& w = Open(Exchange{});
+  Sheet& pax = w->far.grid.sheet(1);
+  const std::string loaded = pax.Text(4, 1);
+  for (const char* bad : {"abc", "-5", "1E3", "7.255", "10,5,0"}) {
+    w.desktop.boxes.clear();
+    w->far.grid.AgentEdit(4, 1, bad);
+    ASSERT_EQ(w.desktop.boxes.size(), 1u) << bad;
+    EXPECT_EQ(w.desktop.boxes[0].title, "Invalid amount") << bad;
+    EXPECT_EQ(pax.Text(4, 1), loaded) << bad;
+  }
+  w.desktop.boxes.clear();
+  w->far.grid.AgentEdit(4, 1, "7.5");
+  EXPECT_TRUE(w.desktop.boxes.empty());
+  EXPECT_EQ(pax.Text(4, 1), "7.5");
+}
+
 TEST_F(ExchangeWindowTest, LoadFaultIsReportedAndTheWindowKeepsWhatWasFilled) {
   Exchange x;
   x.booking.segments[0].date = "20241315";  // month 13
