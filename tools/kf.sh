@@ -9,7 +9,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ccache pkg-config qt6-base-dev libgl-dev libpugixml-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang
-          desktop-file-utils appstream lintian dpkg-dev file libcpp-httplib-dev libssl-dev)
+          desktop-file-utils appstream lintian dpkg-dev file libcpp-httplib-dev libssl-dev openssl)
 
 setup() {
   local missing=()
