@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
               << error << "\n";
     return 2;
   }
-  std::string token = ReadText(tokenFile);
+  // The token of the token file's first NAME:TOKEN line.
+  std::istringstream tokens(ReadText(tokenFile));
+  std::string token;
+  std::getline(tokens, token);
   token = token.substr(token.find(':') + 1);
   token.erase(token.find_last_not_of(" \r\n\t") + 1);
   try {
