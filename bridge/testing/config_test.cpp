@@ -3,6 +3,8 @@
 #include "config.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,25 @@ const std::string kObjects =
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string error;
+  // The sample shipped beside the program: refused until the agency names the objects, and
+  // read once it has.
+  if (argc > 1) {
+    std::ifstream in(argv[1], std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string sample = ss.str();
+    auto c = ParseConfig(sample, "kelmfare-bridge.ini", "C:\\kf\\", error);
+    Check(!c && error.find("Terminal") != std::string::npos, "the sample names no objects: " + error);
+    for (auto [key, value] : {std::pair{"Terminal =", "Terminal = A.T"}, {"XmlSession =", "XmlSession = A.X"},
+                              {"Settings =", "Settings = A.S"}, {"SettingsFolderProperty =", "SettingsFolderProperty = P"}})
+      sample.replace(sample.find(std::string("\n") + key) + 1, std::string(key).size(), value);
+    c = ParseConfig(sample, "kelmfare-bridge.ini", "C:\\kf\\", error);
+    Check(c && c->listen == "127.0.0.1:8471" && c->tokenFile == "C:\\kf\\kelmfare-bridge.tokens" &&
+              c->logFile == "C:\\kf\\kelmfare-bridge.log" && c->members.getMore == "GetMore",
+          "the sample, filled in, is read: " + error);
+  }
   // A complete file: defaults for what it leaves out, relative paths from the ini's folder.
   {
     auto c = ParseConfig("\xEF\xBB\xBF; comment\n" + kObjects + "[server]\nLogFile = logs\\bridge.log\n", "k.ini",
