@@ -177,8 +177,10 @@ struct HttpServer::Impl {
       while (buf.size() < length) {
         char chunk[65536];
         int n = Receive(s, chunk, sizeof chunk);
-        if (n > 0) buf.append(chunk, static_cast<size_t>(n));
-        else if (n == 0 || Clock::now() >= deadline || stopping) return;
+        if (n > 0)
+          buf.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || Clock::now() >= deadline || stopping)
+          return;
       }
       req.body = buf.substr(0, length);
       buf.erase(0, length);

@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
     std::string sample = ss.str();
     auto c = ParseConfig(sample, "kelmfare-bridge.ini", "C:\\kf\\", error);
     Check(!c && error.find("Terminal") != std::string::npos, "the sample names no objects: " + error);
-    for (auto [key, value] : {std::pair{"Terminal =", "Terminal = A.T"}, {"XmlSession =", "XmlSession = A.X"},
-                              {"Settings =", "Settings = A.S"}, {"SettingsFolderProperty =", "SettingsFolderProperty = P"}})
+    for (auto [key, value] : {std::pair{"Terminal =", "Terminal = A.T"},
+                              {"XmlSession =", "XmlSession = A.X"},
+                              {"Settings =", "Settings = A.S"},
+                              {"SettingsFolderProperty =", "SettingsFolderProperty = P"}})
       sample.replace(sample.find(std::string("\n") + key) + 1, std::string(key).size(), value);
     c = ParseConfig(sample, "kelmfare-bridge.ini", "C:\\kf\\", error);
     Check(c && c->listen == "127.0.0.1:8471" && c->tokenFile == "C:\\kf\\kelmfare-bridge.tokens" &&
