@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up (Debian packages, only those missing), builds, and runs the program or
 # the tests, or makes the Debian package, or runs the fuzz targets.
-# Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS] | bridge-test
+# Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -130,7 +130,7 @@ case "${1:-run}" in
     exit $failed
     ;;
   *)
-    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS] | bridge-test" >&2
+    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

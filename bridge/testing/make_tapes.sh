@@ -11,6 +11,7 @@ WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -f "$ROOT"/tests/scripts/*/.bridge-record.kfs
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -44,6 +45,7 @@ for script in "$ROOT"/tests/scripts/*/*.kfs; do
   wait_port $PROXY_PORT
   scenario=$(sed -n 's/^host training *//p' "$script" | head -1)
   scenario=$(basename "${scenario:-default}" .json)
+  # Beside the original, so that its relative paths still hold.
   sed "0,/^host training.*/s||host remote http://127.0.0.1:$PROXY_PORT/$scenario|" "$script" >"$(dirname "$script")/.bridge-record.kfs"
   "$ROOT/build/kelmfare" --script "$(dirname "$script")/.bridge-record.kfs" --token-file "$WORK/anna.token" \
     >"$WORK/out.txt" || echo "$name: the script failed" >&2
