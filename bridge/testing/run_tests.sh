@@ -214,6 +214,14 @@ expect "a body over 1 MiB, before the token" \
 expect "no booking dump on a real host" "$(call $A GET /v1/sessions/$SID/booking)" '^404 '
 expect "admin calls need the trainer" "$(call $A GET /v1/admin/activity)" '^403 \{"error":\{"code":"forbidden"'
 expect "a session closes" "$(call $A DELETE /v1/sessions/$SID)" '^200 \{\}$'
+# A token's 33rd session drops its least recently used one.
+B=ben-0123456789abcdef
+ids=()
+for _ in $(seq 32); do ids+=("$(call $B POST /v1/sessions '{}' | sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p')"); done
+expect "a token keeps 32 sessions" "$(call $B POST /v1/sessions/${ids[0]}/more '{}')" '^200 '
+call $B POST /v1/sessions '{}' >/dev/null
+expect "the 33rd session keeps the one used lately" "$(call $B POST /v1/sessions/${ids[0]}/more '{}')" '^200 '
+expect "the 33rd session drops the least recently used" "$(call $B POST /v1/sessions/${ids[1]}/more '{}')" '^404 '
 expect "a closed session is gone" "$(call $A POST /v1/sessions/$SID/more '{}')" '^404 '
 
 # The client with a wrong token: a clear message naming the server, never the token.
@@ -248,11 +256,24 @@ BRIDGE_B=$BRIDGE_PID
 URL=http://127.0.0.1:$PORT2
 expect "the settings folder as the settings object gives it, ending in a separator" \
   "$(call $A POST /v1/sessions '{}')" '^200 \{"session":"[0-9a-f]{32}","settingsFolder":"C:\\\\hostlib\\\\"\}$'
+# Sessions run in parallel: while one waits for its slow entry, another is answered.
+S1=$(call $A POST /v1/sessions '{}' | sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p')
+S2=$(call $A POST /v1/sessions '{}' | sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p')
+call $A POST /v1/sessions/$S1/entry '{"text":"<FORMAT>*HTI</FORMAT>"}' >"$WORK/slow1.txt" &
+slow=$!
+sleep 0.5
+t0=$(date +%s%N)
+got=$(call $A POST /v1/sessions/$S2/xml '{"request":"<CurrentPNR/>","header":""}')
+t1=$(date +%s%N)
+expect "another session is answered while one waits ($(((t1 - t0) / 1000000)) ms)" "$got $(((t1 - t0) / 1000000))" \
+  '^200 \{"answer":"<.* ([0-9]{1,3}|[0-2][0-9]{3})$'
+wait $slow
+expect "the slow entry is answered in the end" "$(cat "$WORK/slow1.txt")" '^200 \{"lines":\["ELECTRONIC'
 printf 'host remote %s/default\nclock 2026-12-12T10:00:00\nopen exchange\n' "$URL" >"$WORK/stopped.kfs"
 "$KELMFARE" --script "$WORK/stopped.kfs" --token-file "$WORK/anna.token" >"$WORK/stopped.out" 2>&1 &
 client=$!
 for _ in $(seq 100); do
-  [ "$(grep -c 'session opened' "$WORK/b.ini.log" 2>/dev/null)" -ge 2 ] && break
+  [ "$(grep -c 'session opened' "$WORK/b.ini.log" 2>/dev/null)" -ge 4 ] && break
   sleep 0.1
 done
 sleep 1  # the entry is under way
