@@ -191,14 +191,18 @@ struct HttpServer::Impl {
   }
 
   void Start(SOCKET s) {
+    bool full;
     {
       std::lock_guard lock(mutex);
-      if (static_cast<int>(open.size()) >= limits.maxConnections) {
-        Refuse(s, 409, "the bridge has too many open connections; try again");
-        closesocket(s);
-        return;
-      }
-      open.insert(s);
+      full = static_cast<int>(open.size()) >= limits.maxConnections;
+      if (!full) open.insert(s);
+    }
+    if (full) {
+      DWORD quick = 1000;  // a refusal must not hold up the accepting thread
+      setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&quick), sizeof quick);
+      Refuse(s, 409, "the bridge has too many open connections; try again");
+      closesocket(s);
+      return;
     }
     BOOL yes = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
