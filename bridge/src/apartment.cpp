@@ -62,12 +62,14 @@ void Apartment::Loop() {
       doneCv_.notify_all();
       continue;
     }
-    // Wait for a job, handing on the messages that calls into other apartments need.
-    MsgWaitForMultipleObjects(1, &wake_, FALSE, INFINITE, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    // Wait for a job, handing on the messages that calls into other apartments need (only
+    // when there are some: each look costs a call into the system, dearly so under Wine).
+    if (MsgWaitForMultipleObjects(1, &wake_, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();

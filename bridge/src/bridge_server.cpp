@@ -296,6 +296,7 @@ BridgeServer::BridgeServer(ServerSetup setup) : impl_(std::make_unique<Impl>(std
 
 BridgeServer::~BridgeServer() {
   Stop();
+  impl_->server.reset();  // waits for the connections, whose calls use the sessions
   std::lock_guard lock(impl_->mutex);
   impl_->sessions.clear();
 }

@@ -117,7 +117,7 @@ int LateBound::GetInt(const std::string& member) {
 }
 
 std::string LateBound::GetText(const std::string& member) {
-  VARIANT v = Call(member, DISPATCH_PROPERTYGET);
+  VARIANT v = Call(member, DISPATCH_PROPERTYGET | DISPATCH_METHOD);
   return ToText(v, "the " + role_ + " object's " + member);
 }
 

@@ -33,15 +33,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// Waits until the socket has data or the deadline passes.
-bool WaitReadable(SOCKET s, Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return false;
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(s, &set);
-  timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-  return select(0, &set, nullptr, nullptr, &tv) == 1;
+// Receives what has arrived, waiting at most the socket's receive time-out; 0 when the
+// peer closed or failed, -1 when the time-out passed.
+int Receive(SOCKET s, char* buf, int size) {
+  int n = recv(s, buf, size, 0);
+  if (n > 0) return n;
+  return n < 0 && WSAGetLastError() == WSAETIMEDOUT ? -1 : 0;
 }
 
 bool SendAll(SOCKET s, const std::string& data) {
@@ -107,9 +104,10 @@ struct HttpServer::Impl {
     std::string buf;
     bool first = true;
     while (!stopping) {
-      // The head: wait for its first byte (a kept-alive connection only briefly), then for all of it.
-      auto idle = Clock::now() + std::chrono::seconds(first ? limits.requestTimeoutSeconds : limits.keepAliveSeconds);
-      Clock::time_point deadline = idle;
+      // The head. Waiting for it uses the socket's short receive time-out: a kept-alive
+      // connection ends when idle that long; a new one, or a request under way, may take up
+      // to the request time-out in all.
+      auto deadline = Clock::now() + std::chrono::seconds(limits.requestTimeoutSeconds);
       size_t headEnd;
       bool ok = true;
       while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
@@ -117,19 +115,16 @@ struct HttpServer::Impl {
           Refuse(s, 400, "the request head is too large");
           return;
         }
-        if (!buf.empty() && deadline == idle)
-          deadline = Clock::now() + std::chrono::seconds(limits.requestTimeoutSeconds);
         char chunk[16384];
-        if (!WaitReadable(s, deadline)) {
+        int n = Receive(s, chunk, sizeof chunk);
+        if (n > 0) {
+          buf.append(chunk, static_cast<size_t>(n));
+          continue;
+        }
+        if (n == 0 || (buf.empty() && !first) || Clock::now() >= deadline || stopping) {
           ok = false;
           break;
         }
-        int n = recv(s, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-          ok = false;
-          break;
-        }
-        buf.append(chunk, static_cast<size_t>(n));
       }
       if (!ok) return;
       first = false;
@@ -179,13 +174,13 @@ struct HttpServer::Impl {
       }
       if (Lower(req.Header("expect")) == "100-continue" && buf.size() < length)
         SendAll(s, "HTTP/1.1 100 Continue\r\n\r\n");
-      deadline = Clock::now() + std::chrono::seconds(limits.requestTimeoutSeconds);
       while (buf.size() < length) {
         char chunk[65536];
-        if (!WaitReadable(s, deadline)) return;
-        int n = recv(s, chunk, sizeof chunk, 0);
-        if (n <= 0) return;
-        buf.append(chunk, static_cast<size_t>(n));
+        int n = Receive(s, chunk, sizeof chunk);
+        if (n > 0)
+          buf.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || Clock::now() >= deadline || stopping)
+          return;
       }
       req.body = buf.substr(0, length);
       buf.erase(0, length);
@@ -209,6 +204,8 @@ struct HttpServer::Impl {
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
     DWORD sendTimeout = static_cast<DWORD>(limits.requestTimeoutSeconds) * 1000;
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
+    DWORD receiveTimeout = static_cast<DWORD>(limits.keepAliveSeconds) * 1000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout), sizeof receiveTimeout);
     std::thread([this, s] {
       Connection(s);
       shutdown(s, SD_BOTH);

@@ -4,8 +4,10 @@
 //   KelmFareFake.Terminal    MakeEntry(text), more, GetMore(n, m), NumResponseLines, ResponseLine(i)
 //   KelmFareFake.XmlSession  ExecuteXMLQuery(request, header)
 //   KelmFareFake.Settings    DataFolder (read and write)
+// A terminal item may also hold "delayMs": the entry is answered after that many ms.
 // The tape is the file named by KELMFARE_FAKE_TAPE (none: every entry answers "NO ANSWER ON
-// TAPE"); the settings folder starts as KELMFARE_FAKE_SETTINGS_FOLDER (default empty). The
+// TAPE"), read again for each new settings object (see Settings); the settings folder starts
+// as KELMFARE_FAKE_SETTINGS_FOLDER (default empty). The
 // objects check the calling conventions strictly (flags, argument count and order, the
 // named argument of a property put), so a bridge that breaks them fails its tests.
 #include <objbase.h>
@@ -53,6 +55,7 @@ struct Item {
   std::vector<std::vector<std::wstring>> pages;
   std::wstring answer, fail;
   bool fails = false, used = false;
+  int delayMs = 0;  // "delayMs": the host takes this long to answer (for tests of a stopped bridge)
 };
 
 struct Tape {
@@ -61,6 +64,14 @@ struct Tape {
   std::string error;
   std::vector<Item> terminal, xml;
   std::wstring settingsFolder;
+
+  // Starts the tape afresh, read again from its file (mutex held).
+  void Rewind() {
+    loaded = false;
+    error.clear();
+    terminal.clear();
+    xml.clear();
+  }
 
   void Load() {  // mutex held
     if (loaded) return;
@@ -88,6 +99,7 @@ struct Tape {
       item.key = text(it, "entry");
       item.fail = text(it, "fail");
       item.fails = it.contains("fail");
+      if (it.contains("delayMs") && it["delayMs"].is_number_integer()) item.delayMs = it["delayMs"].get<int>();
       for (const json& page : it.value("pages", json::array())) {
         std::vector<std::wstring> lines;
         for (const json& l : page) lines.push_back(l.is_string() ? Wide(l.get<std::string>()) : std::wstring());
@@ -284,7 +296,7 @@ class Terminal : public Automation {
         if (entry.size() >= 9 && entry.compare(entry.size() - 9, 9, L"</FORMAT>") == 0) entry.resize(entry.size() - 9);
         lines_.clear();
         pending_.clear();
-        std::lock_guard lock(g_tape.mutex);
+        std::unique_lock lock(g_tape.mutex);
         g_tape.Load();
         if (!g_tape.error.empty()) throw Raise{Wide(g_tape.error), E_FAIL};
         const Item* item = Tape::Take(g_tape.terminal, [&](const Item& it) { return it.key == entry; });
@@ -292,10 +304,13 @@ class Terminal : public Automation {
           lines_ = {L"NO ANSWER ON TAPE"};
           return S_OK;
         }
-        if (item->fails) throw Raise{item->fail.empty() ? L"host object failure" : item->fail, E_FAIL};
-        if (!item->pages.empty()) {
-          lines_ = item->pages[0];
-          pending_.assign(item->pages.begin() + 1, item->pages.end());
+        Item got = *item;  // the tape may be rewound while this entry waits
+        lock.unlock();
+        if (got.delayMs > 0) Sleep(static_cast<DWORD>(got.delayMs));
+        if (got.fails) throw Raise{got.fail.empty() ? L"host object failure" : got.fail, E_FAIL};
+        if (!got.pages.empty()) {
+          lines_ = got.pages[0];
+          pending_.assign(got.pages.begin() + 1, got.pages.end());
         }
         return S_OK;
       }
@@ -359,7 +374,12 @@ const Member kSettingsMembers[] = {{L"DataFolder", 1, kGet | kPut, 0}};
 
 class Settings : public Automation {
  public:
-  Settings() : Automation(kSettingsMembers, 1, L"KelmFareFake.Settings") {}
+  // A new settings object starts the tape afresh, as each run of the program starts its tape
+  // host afresh: the bridge makes one per session, so each session plays the whole tape.
+  Settings() : Automation(kSettingsMembers, 1, L"KelmFareFake.Settings") {
+    std::lock_guard lock(g_tape.mutex);
+    g_tape.Rewind();
+  }
 
  protected:
   HRESULT Call(DISPID, bool put, std::vector<VARIANT>& args, VARIANT& out, UINT* badArg, UINT count) override {

@@ -60,7 +60,7 @@ class Connection {
     setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
   }
   ~Connection() { closesocket(s_); }
-  json Post(const std::string& path, const std::string& body) {
+  json Post(const std::string& path, const std::string& body, bool refusalIsFine = false) {
     std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token_ +
                       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                       "\r\n\r\n" + body;
@@ -74,7 +74,7 @@ class Connection {
     while (buf_.size() < end + 4 + length) Receive();
     std::string body2 = buf_.substr(end + 4, length);
     buf_.erase(0, end + 4 + length);
-    if (head.compare(0, 12, "HTTP/1.1 200") != 0) throw std::runtime_error("refused: " + body2);
+    if (head.compare(0, 12, "HTTP/1.1 200") != 0 && !refusalIsFine) throw std::runtime_error("refused: " + body2);
     return json::parse(body2);
   }
 
@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
               << error << "\n";
     return 2;
   }
-  std::string token = ReadText(tokenFile);
+  // The token of the token file's first NAME:TOKEN line.
+  std::istringstream tokens(ReadText(tokenFile));
+  std::string token;
+  std::getline(tokens, token);
   token = token.substr(token.find(':') + 1);
   token.erase(token.find_last_not_of(" \r\n\t") + 1);
   try {
@@ -158,9 +161,17 @@ int main(int argc, char** argv) {
       }
       whole.push_back(Micros(Clock::now() - t0));
     }
+    // The HTTP part alone: a call refused before it reaches the host objects.
+    std::vector<double> bare;
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = Clock::now();
+      c.Post(base + "/nothing", "{}", true);
+      bare.push_back(Micros(Clock::now() - t0));
+    }
     std::printf("%d rounds of a %d-page entry (%zu lines)\n", rounds, pages, lines);
     Stats in = Summarise(local), call = Summarise(calls), all = Summarise(whole);
     Print("in-process, whole entry (all COM calls)", in);
+    Print("bridge, a refused call (HTTP only, no host call)", Summarise(bare));
     Print("bridge, one protocol round trip", call);
     Print("bridge, whole entry (one round trip a page)", all);
     std::printf("%-52s median %8.1f us\n", "bridge overhead a round trip (median)",
