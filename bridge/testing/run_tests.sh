@@ -160,6 +160,12 @@ for tape in "$ROOT"/bridge/testing/tapes/*.json; do
   "$KELMFARE" --script "$WORK/$name.tape.kfs" >"$WORK/$name.tape.txt" 2>&1
   cp "$tape" "$WORK/current.json"  # the fake host reads it afresh for the new session
   "$KELMFARE" --script "$WORK/$name.remote.kfs" --token-file "$WORK/anna.token" >"$WORK/$name.remote.txt" 2>&1
+  # A tape recorded from the training host should still give its transcript; when the program
+  # asks otherwise now, the tape wants recording again (a note: the comparison below holds).
+  expected=${script%.kfs}.expected
+  if [ -f "$expected" ] && ! cmp -s "$WORK/$name.tape.txt" "$expected"; then
+    echo "note: $name: the tape no longer gives the training host's transcript; re-record it with bridge/testing/make_tapes.sh"
+  fi
   if cmp -s "$WORK/$name.tape.txt" "$WORK/$name.remote.txt" && [ -s "$WORK/$name.tape.txt" ]; then
     pass
   else
