@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "exchange/frmexch.h"
 #include "exchange/taxes.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmldom.h"
 #include "host/xmlrequest.h"
