@@ -5,6 +5,7 @@
 
 #include "common/environment.h"
 #include "forms/controls.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmlrequest.h"
 #include "training/tape_host.h"

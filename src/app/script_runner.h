@@ -1,4 +1,5 @@
-// Runs a script headless and writes its transcript: the contract of DESIGN.md section 5.
+// Runs a script headless and writes its transcript: the script, transcript and tape formats
+// are fixed in doc/scripts.md.
 #pragma once
 #include <ostream>
 #include <string>

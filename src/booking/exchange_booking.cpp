@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "forms/host_calls.h"
 #include "grid/grid.h"
 #include "host/entry.h"
 #include "host/xmlrequest.h"

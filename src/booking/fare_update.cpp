@@ -8,6 +8,7 @@
 #include "forms/controls.h"
 #include "forms/desktop.h"
 #include "forms/form.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 
 namespace kf {

@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/text.h"
 #include "forms/form.h"
+#include "forms/host_calls.h"
 #include "grid/grid.h"
 #include "host/xmlrequest.h"
 

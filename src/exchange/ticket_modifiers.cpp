@@ -11,6 +11,7 @@
 #include "exchange/frmexch.h"
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmldom.h"
 #include "host/xmlrequest.h"

@@ -2,10 +2,8 @@
 
 #include <cctype>
 
-#include "common/environment.h"
 #include "common/errors.h"
 #include "common/text.h"
-#include "forms/controls.h"
 
 namespace kf {
 
@@ -36,7 +34,7 @@ std::string NormaliseLine(const std::string& line) {
   return ReplaceText(s, "<PILLOW/>", "@");
 }
 
-std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log) {
+std::string SendEntryText(HostFactory& host, const std::string& entry) {
   auto terminal = host.CreateTerminal();
   MakeEntryPaged(*terminal, entry);
   std::string result;
@@ -50,8 +48,6 @@ std::string SendEntry(HostFactory& host, const Environment& env, const std::stri
     line = ReplaceText(line, "<TABSTOP/>", std::string(1, kTabStopChar));
     result += line;
   }
-  log.SetText(log.Text() + CRLF + env.NowText());
-  log.SetText(log.Text() + CRLF + result);
   return result;
 }
 

@@ -7,16 +7,13 @@
 
 namespace kf {
 
-struct Environment;
-struct TextBox;
-
 // Replaces every occurrence of find (non-empty) left to right, without overlap.
 std::string ReplaceText(const std::string& source, const std::string& find, const std::string& with);
 
-// Sends one entry on a fresh terminal object, pages through the answer, joins it into one
-// normalised text, appends CR LF, the time stamp, CR LF and the text to the log box, and
-// returns the text.
-std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log);
+// Sends one entry on a fresh terminal object, pages through the answer and joins it into one
+// text: each line ends in CR LF (a <CARRIAGE_RETURN/> mark becomes it), <SOM/> becomes ">"
+// and <TABSTOP/> the tab-stop character. SendEntry (forms/host_calls.h) adds the window's log.
+std::string SendEntryText(HostFactory& host, const std::string& entry);
 
 // Sends one entry on the caller's terminal object and returns the normalised lines (no log).
 std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::string& entry);

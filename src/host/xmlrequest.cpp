@@ -1,6 +1,6 @@
 #include "host/xmlrequest.h"
 
-#include "forms/desktop.h"
+#include "common/errors.h"
 
 namespace kf {
 
@@ -73,11 +73,6 @@ bool BookingAnswerFails(const XmlDocument& doc, bool retrievedBooking) {
   if (fails) return true;
   if (retrievedBooking && doc.FirstTextOrEmpty("RecLoc").empty()) return true;
   return false;
-}
-
-void StopWithMessage(Desktop& desktop, const std::string& text) {
-  desktop.MsgBox(text, 17, "Error found");
-  desktop.EndProgram();
 }
 
 }  // namespace kf

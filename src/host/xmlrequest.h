@@ -1,4 +1,4 @@
-// Structured XML requests: the fixed header, the call, the booking answer test and the stop.
+// Structured XML requests: the fixed header, the call and the booking answer test.
 #pragma once
 #include <string>
 
@@ -6,8 +6,6 @@
 #include "host/xmldom.h"
 
 namespace kf {
-
-class Desktop;
 
 // The fixed application header sent with every request.
 extern const std::string kXmlRequestHeader;
@@ -31,9 +29,6 @@ void RunXmlRequest(HostXmlSession& session, const std::string& request, XmlDocum
 // The standard usability test of a booking answer: any error element, or (when the request
 // retrieved the booking) no GenPNRInfo or an empty first RecLoc.
 bool BookingAnswerFails(const XmlDocument& doc, bool retrievedBooking);
-
-// Shows the message under "Error found" with OK and Cancel (critical) and ends the program.
-[[noreturn]] void StopWithMessage(Desktop& desktop, const std::string& text);
 
 inline const std::string kNoBookingMessage = "Error retrieving booking or no booking present";
 

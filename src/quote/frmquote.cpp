@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/settings.h"
 #include "host/xmlrequest.h"

@@ -9,6 +9,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "training/answers.h"
+#include "training/json_reader.h"
 
 namespace kf::training {
 
@@ -93,53 +94,18 @@ struct Pricing {
 };
 
 // Reads the section, naming the field of every complaint.
-class SectionReader {
+// The pricing section of a scenario, read with the scenario's own checks; paths start at
+// "pricing" and the caller adds the file's name.
+class SectionReader : public JsonReader {
  public:
-  [[noreturn]] static void Fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error(path + " " + what);
+  static std::string Key(const std::string& path, const std::string& key) { return Path(path, key); }
+  void Object(const json& v, const std::string& path) const { NeedObject(v, path); }
+  void List(const json& v, const std::string& path) const { NeedList(v, path); }
+  using JsonReader::Text;
+  std::string Text(const json& obj, const std::string& path, const std::string& key, bool required) const {
+    return Str(obj, path, key, required);
   }
-  static std::string Key(const std::string& path, const std::string& key) { return path + "." + key; }
-  static std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-  static const json* Get(const json& obj, const std::string& key) {
-    auto it = obj.find(key);
-    return it == obj.end() || it->is_null() ? nullptr : &*it;
-  }
-  static const json& Need(const json& obj, const std::string& path, const std::string& key) {
-    const json* v = Get(obj, key);
-    if (!v) Fail(Key(path, key), "is missing");
-    return *v;
-  }
-  static void Object(const json& v, const std::string& path) {
-    if (!v.is_object()) Fail(path, "must be an object");
-  }
-  static void List(const json& v, const std::string& path) {
-    if (!v.is_array()) Fail(path, "must be a list");
-  }
-  static std::string Text(const json& v, const std::string& path) {
-    if (!v.is_string()) Fail(path, "must be a text");
-    return Utf8ToCp1252(v.get<std::string>());
-  }
-  static std::string Text(const json& obj, const std::string& path, const std::string& key, bool required) {
-    const json* v = required ? &Need(obj, path, key) : Get(obj, key);
-    return v ? Text(*v, Key(path, key)) : std::string();
-  }
-  static bool Bool(const json& obj, const std::string& path, const std::string& key, bool fallback) {
-    const json* v = Get(obj, key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) Fail(Key(path, key), "must be true or false");
-    return v->get<bool>();
-  }
-  static std::vector<std::string> Texts(const json& obj, const std::string& path, const std::string& key) {
-    std::vector<std::string> out;
-    const json* v = Get(obj, key);
-    if (!v) return out;
-    std::string p = Key(path, key);
-    List(*v, p);
-    for (size_t i = 0; i < v->size(); ++i) out.push_back(Text((*v)[i], Index(p, i)));
-    return out;
-  }
-  static std::vector<int> Numbers(const json& v, const std::string& path) {
+  std::vector<int> Numbers(const json& v, const std::string& path) const {
     List(v, path);
     std::vector<int> out;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -148,45 +114,11 @@ class SectionReader {
     }
     return out;
   }
-  static std::string Amount(const json& obj, const std::string& path, const std::string& key) {
-    std::string a = Text(obj, path, key, true);
-    if (!IsAmountText(a)) Fail(Key(path, key), "must be an amount such as \"12.50\" (\"" + a + "\")");
-    return a;
-  }
-  static std::string Currency(const json& obj, const std::string& path, const std::string& key) {
-    std::string c = Text(obj, path, key, true);
-    if (c.size() != 3) Fail(Key(path, key), "must be a three-letter currency code");
-    return c;
-  }
-  static std::vector<TaxItem> Taxes(const json& obj, const std::string& path) {
-    std::vector<TaxItem> out;
-    const json* v = Get(obj, "taxes");
-    if (!v) return out;
-    std::string p = Key(path, "taxes");
-    List(*v, p);
-    for (size_t i = 0; i < v->size(); ++i) {
-      std::string ip = Index(p, i);
-      Object((*v)[i], ip);
-      TaxItem t{Text((*v)[i], ip, "code", true), Amount((*v)[i], ip, "amount")};
-      if (t.code.size() != 2) Fail(Key(ip, "code"), "must be a two-letter tax code");
-      out.push_back(t);
-    }
-    return out;
-  }
-  static std::vector<PlaceAmount> Places(const json& v, const std::string& path, const char* placeKey) {
-    List(v, path);
-    std::vector<PlaceAmount> out;
-    for (size_t i = 0; i < v.size(); ++i) {
-      std::string ip = Index(path, i);
-      Object(v[i], ip);
-      PlaceAmount x{Text(v[i], ip, placeKey, true), Amount(v[i], ip, "amount")};
-      if (x.place.size() != 3) Fail(Key(ip, placeKey), "must be a three-letter code");
-      out.push_back(x);
-    }
-    return out;
+  std::vector<TaxItem> Taxes(const json& obj, const std::string& path) const {
+    return JsonReader::Taxes(obj, path, "taxes");
   }
 
-  static TypeFare ReadTypeFare(const json& v, const std::string& path, size_t components) {
+  TypeFare ReadTypeFare(const json& v, const std::string& path, size_t components) const {
     Object(v, path);
     TypeFare f;
     const json& prices = Need(v, path, "prices");
@@ -230,7 +162,7 @@ class SectionReader {
     return f;
   }
 
-  static Solution ReadSolution(const json& v, const std::string& path) {
+  Solution ReadSolution(const json& v, const std::string& path) const {
     Object(v, path);
     Solution s;
     s.quotes = Texts(v, path, "quotes");
@@ -278,7 +210,9 @@ class SectionReader {
     return s;
   }
 
-  static Pricing Read(const json& j) {
+  static Pricing Read(const json& j) { return SectionReader().ReadSection(j); }
+
+  Pricing ReadSection(const json& j) const {
     const std::string path = "pricing";
     Object(j, path);
     Pricing p;

@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "training/answers.h"
+#include "training/json_reader.h"
 #include "training/pricing.h"
 
 namespace kf::training {
@@ -24,138 +25,7 @@ const char kBundledDefault[] =
 #include "training/default_scenario.inc"
     ;
 
-// Reads fields of a JSON object, naming the file and the field's path in every complaint.
-class Reader {
- public:
-  explicit Reader(std::string file) : file_(std::move(file)) {}
-
-  [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-    throw std::runtime_error(file_ + ": " + path + " " + what);
-  }
-
-  static std::string Path(const std::string& parent, const std::string& key) {
-    return parent.empty() ? key : parent + "." + key;
-  }
-  static std::string Index(const std::string& parent, size_t i) { return parent + "[" + std::to_string(i) + "]"; }
-
-  // The member, or nullptr when it is absent or null and not required.
-  const json* Get(const json& obj, const std::string& parent, const std::string& key, bool required) const {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) {
-      if (required) Fail(Path(parent, key), "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  void NeedObject(const json& v, const std::string& path) const {
-    if (!v.is_object()) Fail(path, "must be an object");
-  }
-
-  std::string Str(const json& obj, const std::string& parent, const std::string& key, bool required,
-                  const std::string& fallback = {}) const {
-    const json* v = Get(obj, parent, key, required);
-    if (!v) return fallback;
-    if (!v->is_string()) Fail(Path(parent, key), "must be a text");
-    return Utf8ToCp1252(v->get<std::string>());
-  }
-
-  int Int(const json& obj, const std::string& parent, const std::string& key, bool required, int fallback = 0) const {
-    const json* v = Get(obj, parent, key, required);
-    if (!v) return fallback;
-    if (!v->is_number_integer()) Fail(Path(parent, key), "must be a whole number");
-    return v->get<int>();
-  }
-
-  bool Bool(const json& obj, const std::string& parent, const std::string& key, bool fallback = false) const {
-    const json* v = Get(obj, parent, key, false);
-    if (!v) return fallback;
-    if (!v->is_boolean()) Fail(Path(parent, key), "must be true or false");
-    return v->get<bool>();
-  }
-
-  // An array member; empty when absent and not required.
-  const json& Array(const json& obj, const std::string& parent, const std::string& key, bool required) const {
-    static const json kEmpty = json::array();
-    const json* v = Get(obj, parent, key, required);
-    if (!v) return kEmpty;
-    if (!v->is_array()) Fail(Path(parent, key), "must be a list");
-    return *v;
-  }
-
-  std::vector<std::string> Texts(const json& obj, const std::string& parent, const std::string& key) const {
-    std::vector<std::string> out;
-    const json& a = Array(obj, parent, key, false);
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (!a[i].is_string()) Fail(Index(Path(parent, key), i), "must be a text");
-      out.push_back(Utf8ToCp1252(a[i].get<std::string>()));
-    }
-    return out;
-  }
-
-  // A yyyymmdd date text, or empty.
-  std::string DateText(const json& obj, const std::string& parent, const std::string& key, bool required) const {
-    std::string d = Str(obj, parent, key, required);
-    if (!d.empty() && !ParseYmd(d)) Fail(Path(parent, key), "must be a date written yyyymmdd (\"" + d + "\")");
-    return d;
-  }
-
-  // An amount text: digits with at most one "." ("850.00", "24500000").
-  std::string Amount(const json& obj, const std::string& parent, const std::string& key, bool required) const {
-    const json* v = Get(obj, parent, key, required);
-    if (!v) return {};
-    if (!v->is_string()) Fail(Path(parent, key), "must be a text such as \"12.50\"");
-    std::string a = v->get<std::string>();
-    if (!IsAmountText(a)) Fail(Path(parent, key), "must be an amount such as \"12.50\" (\"" + a + "\")");
-    return a;
-  }
-
-  Money MoneyOf(const json& obj, const std::string& parent, const std::string& key, bool required) const {
-    const json* v = Get(obj, parent, key, required);
-    Money m;
-    if (!v) return m;
-    std::string path = Path(parent, key);
-    NeedObject(*v, path);
-    m.currency = Str(*v, path, "currency", true);
-    if (m.currency.size() != 3) Fail(Path(path, "currency"), "must be a three-letter currency code");
-    m.amount = Amount(*v, path, "amount", true);
-    return m;
-  }
-
-  std::vector<TaxItem> Taxes(const json& obj, const std::string& parent, const std::string& key) const {
-    std::vector<TaxItem> out;
-    const json& a = Array(obj, parent, key, false);
-    std::string path = Path(parent, key);
-    for (size_t i = 0; i < a.size(); ++i) {
-      std::string p = Index(path, i);
-      NeedObject(a[i], p);
-      TaxItem t;
-      t.code = Str(a[i], p, "code", true);
-      if (t.code.size() != 2) Fail(Path(p, "code"), "must be a two-letter tax code");
-      t.amount = Amount(a[i], p, "amount", true);
-      out.push_back(t);
-    }
-    return out;
-  }
-
-  std::vector<PlaceAmount> Places(const json& a, const std::string& path, const char* placeKey) const {
-    std::vector<PlaceAmount> out;
-    if (!a.is_array()) Fail(path, "must be a list");
-    for (size_t i = 0; i < a.size(); ++i) {
-      std::string p = Index(path, i);
-      NeedObject(a[i], p);
-      PlaceAmount x;
-      x.place = Str(a[i], p, placeKey, true);
-      if (x.place.size() != 3) Fail(Path(p, placeKey), "must be a three-letter code");
-      x.amount = Amount(a[i], p, "amount", true);
-      out.push_back(x);
-    }
-    return out;
-  }
-
- private:
-  std::string file_;
-};
+using Reader = JsonReader;
 
 int DecimalsOf(const std::string& amount) {
   auto p = amount.find('.');

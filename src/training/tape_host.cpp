@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "host/paged_terminal.h"
 
 namespace kf {
 
@@ -26,39 +27,20 @@ std::string Str(const json& j, const char* key, const std::string& where) {
   throw RuntimeError(440, Utf8ToCp1252(text), "kelmfare.HostObject");
 }
 
-class TapeTerminal : public HostTerminal {
+class TapeTerminal : public PagedTerminal {
  public:
   explicit TapeTerminal(TapeHost& host) : host_(host) {}
-  void MakeEntry(const std::string& text) override {
-    lines_.clear();
-    pending_.clear();
-    const TapeItem* item = host_.TakeTerminal(UnwrapEntry(text));
-    if (!item) {
-      lines_ = {"NO ANSWER ON TAPE"};
-      return;
-    }
+
+ protected:
+  AnswerPages Answer(const std::string& entry) override {
+    const TapeItem* item = host_.TakeTerminal(entry);
+    if (!item) return {{"NO ANSWER ON TAPE"}};
     if (item->fails) HostFailure(item->fail.empty() ? "host object failure" : item->fail);
-    if (!item->pages.empty()) {
-      lines_ = item->pages[0];
-      pending_.assign(item->pages.begin() + 1, item->pages.end());
-    }
-  }
-  int more() override { return static_cast<int>(pending_.size()); }
-  void GetMore(int, int) override {
-    if (pending_.empty()) return;
-    lines_.insert(lines_.end(), pending_.front().begin(), pending_.front().end());
-    pending_.erase(pending_.begin());
-  }
-  int NumResponseLines() override { return static_cast<int>(lines_.size()); }
-  std::string ResponseLine(int i) override {
-    if (i < 0 || i >= NumResponseLines()) return {};
-    return lines_[static_cast<size_t>(i)];
+    return item->pages;
   }
 
  private:
   TapeHost& host_;
-  std::vector<std::string> lines_;
-  std::vector<std::vector<std::string>> pending_;
 };
 
 class TapeXml : public HostXmlSession {

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "host/paged_terminal.h"
 #include "host/transcript.h"
 #include "training/answers.h"
 #include "training/completion.h"
@@ -26,32 +27,15 @@ namespace kf {
 using training::TrainingState;
 
 namespace {
-class TrainingTerminal : public HostTerminal {
+class TrainingTerminal : public PagedTerminal {
  public:
   explicit TrainingTerminal(TrainingHost& host) : host_(host) {}
-  void MakeEntry(const std::string& text) override {
-    lines_.clear();
-    pending_ = host_.AnswerEntry(UnwrapEntry(text));
-    if (!pending_.empty()) {
-      lines_ = pending_.front();
-      pending_.erase(pending_.begin());
-    }
-  }
-  int more() override { return static_cast<int>(pending_.size()); }
-  void GetMore(int, int) override {
-    if (pending_.empty()) return;
-    lines_.insert(lines_.end(), pending_.front().begin(), pending_.front().end());
-    pending_.erase(pending_.begin());
-  }
-  int NumResponseLines() override { return static_cast<int>(lines_.size()); }
-  std::string ResponseLine(int i) override {
-    return i >= 0 && i < NumResponseLines() ? lines_[static_cast<size_t>(i)] : std::string();
-  }
+
+ protected:
+  AnswerPages Answer(const std::string& entry) override { return host_.AnswerEntry(entry); }
 
  private:
   TrainingHost& host_;
-  std::vector<std::string> lines_;
-  std::vector<std::vector<std::string>> pending_;
 };
 
 class TrainingXml : public HostXmlSession {

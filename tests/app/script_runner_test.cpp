@@ -140,7 +140,7 @@ TEST_F(ScriptInput, FoldersAreRefusedAsFiles) {
   std::ostringstream o, e;
   EXPECT_EQ(RunScript((dir / "folder").string(), o, e), 2);
   EXPECT_NE(e.str().find("it is a folder"), std::string::npos) << e.str();
-  for (const std::string& host : {"host tape folder", "host training folder"}) {
+  for (const std::string host : {"host tape folder", "host training folder"}) {
     EXPECT_EQ(Run(host + "\n"), 2) << host;
     EXPECT_NE(err.find("folder, not a file"), std::string::npos) << err;
     EXPECT_EQ(err.find("not valid JSON"), std::string::npos) << err;

@@ -9,6 +9,7 @@
 #include "forms/form.h"
 #include "host/transcript.h"
 #include "support/fake_desktop.h"
+#include "support/window_harness.h"
 #include "training/tape_host.h"
 
 namespace kf {
@@ -257,27 +258,11 @@ TEST(FareUpdateAnswers, Judging) {
   }
 }
 
-// Records the entries the program sends.
-class EntryLog : public Transcript {
- public:
-  std::vector<std::string> lines;
-  void Line(const std::string& s) override { lines.push_back(s); }
-};
-
 class SendEntries : public ::testing::Test {
  protected:
-  void Load(const std::string& json) {
-    tape = std::make_unique<TapeHost>(ParseTape(json, "inline"), "/nonexistent/");
-    recorder = std::make_unique<RecordingHostFactory>(*tape, sent);
-    Environment env;
-    env.now = [] { return DateTime{Date{2024, 3, 1}, 10, 30, 0}; };
-    ctx = std::make_unique<Context>(*recorder, desk, env);
-  }
-  std::unique_ptr<TapeHost> tape;
-  EntryLog sent;
-  std::unique_ptr<RecordingHostFactory> recorder;
-  test::FakeDesktop desk;
-  std::unique_ptr<Context> ctx;
+  void Load(const std::string& json) { harness = std::make_unique<test::WindowHarness>(json); }
+  Context& ctx() { return harness->ctx(); }
+  std::unique_ptr<test::WindowHarness> harness;
   TextBox log{"Text1"};
 };
 
@@ -288,12 +273,12 @@ TEST_F(SendEntries, AllAcceptedReturnsTheFilingAnswer) {
     {"entry": "FBUPFC/DEN4.50", "pages": [["PFC ITEMS DO NOT EXIST"]]},
     {"entry": "FBUTTL/", "pages": [["DATA ACCEPTED *"]]},
     {"entry": "FBF", "pages": [[">FBF", "MANUAL FARE FILED"]]}]})");
-  auto r = SendFareUpdateEntries(*ctx, {"*FB1P1", "FBUFB1/YLOW", "FBUPFC/DEN4.50", "FBUTTL/", "FBF"}, log,
+  auto r = SendFareUpdateEntries(ctx(), {"*FB1P1", "FBUFB1/YLOW", "FBUPFC/DEN4.50", "FBUTTL/", "FBF"}, log,
                                  FareUpdateSender::FareModify);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.answer, ">FBF\r\nMANUAL FARE FILED\r\n");
-  EXPECT_TRUE(desk.boxes.empty());
-  EXPECT_EQ(sent.lines,
+  EXPECT_TRUE(harness->desktop.boxes.empty());
+  EXPECT_EQ(harness->sent.lines,
             (std::vector<std::string>{"> *FB1P1", "> FBUFB1/YLOW", "> FBUPFC/DEN4.50", "> FBUTTL/", "> FBF"}));
   EXPECT_NE(log.Text().find("MANUAL FARE FILED"), std::string::npos);
 }
@@ -303,15 +288,15 @@ TEST_F(SendEntries, RejectedUpdateShowsTheAnswerSendsFbiAndStops) {
     {"entry": "*FB1", "pages": [["FARE DISPLAY"]]},
     {"entry": "FBUFB1/YLOW", "pages": [["INVALID FARE BASIS"]]},
     {"entry": "FBI", "pages": [["IGNORED"]]}]})");
-  auto r = SendFareUpdateEntries(*ctx, {"*FB1", "FBUFB1/YLOW", "FBUTTL/", "FBF"}, log, FareUpdateSender::Exchange);
+  auto r = SendFareUpdateEntries(ctx(), {"*FB1", "FBUFB1/YLOW", "FBUTTL/", "FBF"}, log, FareUpdateSender::Exchange);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.failedEntry, "FBUFB1/YLOW");
   EXPECT_EQ(r.answer, "INVALID FARE BASIS\r\n");
-  ASSERT_EQ(desk.boxes.size(), 1u);
-  EXPECT_EQ(desk.boxes[0].text, "INVALID FARE BASIS\r\n");
-  EXPECT_EQ(desk.boxes[0].code, 16);
-  EXPECT_EQ(desk.boxes[0].title, "Error found while updating fare");
-  EXPECT_EQ(sent.lines, (std::vector<std::string>{"> *FB1", "> FBUFB1/YLOW", "> FBI"}));
+  ASSERT_EQ(harness->desktop.boxes.size(), 1u);
+  EXPECT_EQ(harness->desktop.boxes[0].text, "INVALID FARE BASIS\r\n");
+  EXPECT_EQ(harness->desktop.boxes[0].code, 16);
+  EXPECT_EQ(harness->desktop.boxes[0].title, "Error found while updating fare");
+  EXPECT_EQ(harness->sent.lines, (std::vector<std::string>{"> *FB1", "> FBUFB1/YLOW", "> FBI"}));
   EXPECT_NE(log.Text().find("IGNORED"), std::string::npos);  // the FBI answer is logged too
 }
 
@@ -321,11 +306,12 @@ TEST_F(SendEntries, FilingWithoutManualFareFiledFails) {
     {"entry": "FBUTTL/", "pages": [["DATA ACCEPTED *"]]},
     {"entry": "FBF", "pages": [["UNABLE - CHECK FARE"]]},
     {"entry": "FBI", "pages": [["OK"]]}]})");
-  auto r = SendFareUpdateEntries(*ctx, {"*FB1P1", "FBUEB/NONREF", "FBUTTL/", "FBF"}, log, FareUpdateSender::FareModify);
+  auto r =
+      SendFareUpdateEntries(ctx(), {"*FB1P1", "FBUEB/NONREF", "FBUTTL/", "FBF"}, log, FareUpdateSender::FareModify);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.failedEntry, "FBF");
-  EXPECT_EQ(sent.lines.back(), "> FBI");
-  EXPECT_EQ(desk.boxes.at(0).text, "UNABLE - CHECK FARE\r\n");
+  EXPECT_EQ(harness->sent.lines.back(), "> FBI");
+  EXPECT_EQ(harness->desktop.boxes.at(0).text, "UNABLE - CHECK FARE\r\n");
 }
 
 }  // namespace

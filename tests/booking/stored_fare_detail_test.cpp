@@ -10,7 +10,7 @@
 #include "grid/grid.h"
 #include "host/transcript.h"
 #include "host/xmlrequest.h"
-#include "support/fake_desktop.h"
+#include "support/window_harness.h"
 #include "training/tape_host.h"
 
 namespace kf {
@@ -38,12 +38,6 @@ TEST(StoredFareDates, Conversion) {
   EXPECT_EQ(StoredFareDate(""), "");
   EXPECT_THROW(StoredFareDate("2024031"), RuntimeError);
 }
-
-class Recorder : public Transcript {
- public:
-  std::vector<std::string> lines;
-  void Line(const std::string& s) override { lines.push_back(s); }
-};
 
 // A grid shaped like the modify-fare window's sheets, and a tape host answering one stored fare.
 class StoredFareDetail : public ::testing::Test {
@@ -74,15 +68,10 @@ class StoredFareDetail : public ::testing::Test {
     std::string answer = "<PNRBFManagement_11><FareRedisplay>" + body + "</FareRedisplay></PNRBFManagement_11>";
     std::string json = R"({"xml": [{"contains": "<FareNum>)" + std::to_string(fare) + R"(</FareNum>", "answer": ")" +
                        answer + R"("}]})";
-    host = std::make_unique<TapeHost>(ParseTape(json, "inline"), "/nonexistent/");
-    recorder = std::make_unique<RecordingHostFactory>(*host, sent);
-    Environment env;
-    env.now = [] { return DateTime{Date{2024, 2, 20}, 9, 0, 0}; };
-    ctx = std::make_unique<Context>(*recorder, desk, env);
-    try {
-      LoadStoredFareDetail(*ctx, grid, fare);
-    } catch (const ProgramEnded&) {
-    }
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2024, 2, 20}, 9, 0, 0};
+    harness = std::make_unique<test::WindowHarness>(json, o);
+    test::WindowHarness::Survives([&] { LoadStoredFareDetail(harness->ctx(), grid, fare); });
   }
 
   static std::string Quote(const std::string& inner) {
@@ -104,19 +93,15 @@ class StoredFareDetail : public ::testing::Test {
 
   Grid grid;
   int sheets = 0;
-  test::FakeDesktop desk;
-  Recorder sent;
-  std::unique_ptr<TapeHost> host;
-  std::unique_ptr<RecordingHostFactory> recorder;
-  std::unique_ptr<Context> ctx;
+  std::unique_ptr<test::WindowHarness> harness;
 };
 
 TEST_F(StoredFareDetail, NineTaxesFillTheFareRowAndTwoSlotsOfTheNext) {
   AddSheet(1, "01");
   grid.SetAddressedSheet(1);
   Run(Quote(Taxes(9) + AppliesTo("1")));
-  ASSERT_EQ(sent.lines.size(), 1u);
-  EXPECT_EQ(sent.lines[0].find("PNRBFRetrieveMods"), std::string::npos);
+  ASSERT_EQ(harness->sent.lines.size(), 1u);
+  EXPECT_EQ(harness->sent.lines[0].find("PNRBFRetrieveMods"), std::string::npos);
   const Sheet& s = grid.sheet(1);
   for (int i = 1; i <= 9; ++i) {
     int row = i <= 7 ? 4 : 5, col = 5 + (i - 1) % 7;
@@ -183,24 +168,23 @@ TEST_F(StoredFareDetail, PfcInFrontAndZpBehind) {
 TEST_F(StoredFareDetail, FailedAnswersStopTheProgram) {
   AddSheet(1, "01");
   Run("<ErrorCode>12</ErrorCode>" + Quote(Taxes(1) + AppliesTo("1")));
-  ASSERT_EQ(desk.boxes.size(), 1u);
-  EXPECT_EQ(desk.boxes[0].text, "Error retrieving booking or no booking present");
-  EXPECT_EQ(desk.boxes[0].title, "Error found");
-  EXPECT_EQ(desk.boxes[0].code, 17);
-  EXPECT_TRUE(desk.ended);
+  ASSERT_EQ(harness->desktop.boxes.size(), 1u);
+  EXPECT_EQ(harness->desktop.boxes[0].text, "Error retrieving booking or no booking present");
+  EXPECT_EQ(harness->desktop.boxes[0].title, "Error found");
+  EXPECT_EQ(harness->desktop.boxes[0].code, 17);
+  EXPECT_TRUE(harness->desktop.ended);
   EXPECT_EQ(grid.sheet(1).Text(5, 4), "");
-  desk = test::FakeDesktop();
   Run("<FareNumInfo/>");
-  ASSERT_EQ(desk.boxes.size(), 1u);
-  EXPECT_EQ(desk.boxes[0].text, "Booking has no valid Filed fare");
-  EXPECT_TRUE(desk.ended);
+  ASSERT_EQ(harness->desktop.boxes.size(), 1u);
+  EXPECT_EQ(harness->desktop.boxes[0].text, "Booking has no valid Filed fare");
+  EXPECT_TRUE(harness->desktop.ended);
 }
 
 TEST_F(StoredFareDetail, WalkEndsWithoutDocumentSelect) {
   AddSheet(1, "01");
   Run("<DocProdDisplayStoredQuote><FareNumInfo/>" + Taxes(1) + AppliesTo("1") + "</DocProdDisplayStoredQuote>");
   EXPECT_EQ(grid.sheet(1).Text(5, 4), "T11.00");
-  EXPECT_FALSE(desk.ended);
+  EXPECT_FALSE(harness->desktop.ended);
 }
 
 TEST_F(StoredFareDetail, MissingElementRaisesAfterPlacingWhatWasRead) {
@@ -224,7 +208,7 @@ TEST_F(StoredFareDetail, MissingElementRaisesAfterPlacingWhatWasRead) {
   EXPECT_EQ(s.Text(5, 4), "T11.00");
   EXPECT_EQ(s.Text(9, 2), "15/03/2024");
   EXPECT_EQ(s.Text(9, 3), "");
-  EXPECT_FALSE(desk.ended);
+  EXPECT_FALSE(harness->desktop.ended);
 }
 
 // The reader alone, on answers loaded into a document.
@@ -315,7 +299,7 @@ TEST(FiledFareDisplays, OneDisplayPerCodeEachClosedWithFbi) {
     {"entry": "*FB1P2", "pages": [["*FB1P2", "ROE <PILLOW/>...<CARRIAGE_RETURN/>"]]},
     {"entry": "*FB3P", "pages": [["*FB3P"]]}]})";
   TapeHost host(ParseTape(json, "inline"), "/nonexistent/");
-  Recorder sent;
+  test::TranscriptLines sent;
   RecordingHostFactory recorder(host, sent);
   auto terminal = recorder.CreateTerminal();
   std::vector<std::string> lines;

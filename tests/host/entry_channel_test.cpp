@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "forms/controls.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/transcript.h"
 #include "training/tape_host.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 
 namespace kf::view {
 namespace {

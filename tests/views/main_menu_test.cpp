@@ -11,7 +11,7 @@
 #include "app/frm_main.h"
 #include "app/gui/gui_desktop.h"
 #include "forms/view/form_view.h"
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 #include "support/fake_desktop.h"
 #include "training/training_host.h"
 

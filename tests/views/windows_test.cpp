@@ -38,7 +38,7 @@
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
 #include "forms/view/form_view.h"
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 #include "grid/view/grid_view.h"
 #include "quote/frmquote.h"
 #include "support/fake_desktop.h"

@@ -21,7 +21,7 @@
 #include "common/codepage.h"
 #include "forms/form.h"
 #include "forms/view/form_view.h"
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 
 namespace kf {
 

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <set>
 
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 #include "grid/view/grid_view.h"
 
 namespace kf::view {

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 
 namespace kf::view {
 

@@ -5,9 +5,8 @@
 #include <QFont>
 #include <QString>
 #include <cmath>
+#include <cstdint>
 #include <string>
-
-#include "grid/grid.h"
 
 namespace kf::view {
 
@@ -23,7 +22,8 @@ QString ToQtLines(const std::string& cp1252);
 QFont FontFor(const std::string& name, double pointSize, bool bold);
 bool IsFixedFontName(const std::string& name);
 
-QColor ToQColor(Rgb rgb);
+// A colour held as 0xRRGGBB (the grid's Rgb).
+QColor ToQColor(std::uint32_t rgb);
 
 // 15 twips a pixel.
 inline int TwipsToPx(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }

@@ -1,4 +1,4 @@
-#include "forms/view/view_support.h"
+#include "common/view/view_support.h"
 
 #include <QFontDatabase>
 
@@ -44,7 +44,7 @@ QFont FontFor(const std::string& name, double pointSize, bool bold) {
   return f;
 }
 
-QColor ToQColor(Rgb rgb) {
+QColor ToQColor(std::uint32_t rgb) {
   return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                 static_cast<int>(rgb & 0xFF));
 }

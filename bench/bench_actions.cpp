@@ -1,0 +1,334 @@
+// The agent's actions on the generated group booking (9 passengers, 16 segments, F filed
+// fares), each window driven through its Qt view (offscreen) as the agent drives it: open a
+// window from the main menu, retrieve the exchange sheets, edit, switch and save a filed fare,
+// quote. Every run reports
+//   program_ms     the action's time without the time spent inside the host's objects;
+//   bare_parse_ms  a bare pugixml parse of the XML answers the action received, plus the
+//                  splitting of its terminal answers into lines: the floor of reading them.
+// Each iteration starts from a fresh training host and fresh windows; only the action is timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.h"
+#include "bench_support.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "forms/controls.h"
+#include "forms/desktop.h"
+#include "forms/form.h"
+#include "forms/view/form_view.h"
+#include "training/group_booking.h"
+#include "training/training_host.h"
+
+namespace {
+
+using namespace kf::bench;
+
+// Message boxes answered from a queue (else the first button) and kept; each shown window
+// gets its Qt view, refreshed after every event as the GUI does.
+class ViewDesktop : public kf::Desktop {
+ public:
+  std::deque<int> answers;
+  std::vector<std::string> boxes;
+  bool ended = false;
+
+  int MsgBox(const std::string& text, int code, const std::string& title) override {
+    boxes.push_back(title + " | " + text);
+    if (!answers.empty()) {
+      int a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    int n = 0;
+    return kf::ButtonFromName(kf::ButtonsOf(code, n)[0]);
+  }
+  void FormShown(kf::Form& form) override {
+    auto& v = views_[&form];
+    if (!v) v = std::make_unique<kf::view::FormView>(form, [this] { RefreshViews(); });
+    v->Refresh();
+    v->show();
+  }
+  void FormHidden(kf::Form& form) override {
+    if (auto it = views_.find(&form); it != views_.end()) it->second->hide();
+  }
+  bool OpenDocument(const std::string&) override { return false; }
+
+  // Runs an event of a window through its view: the handler, then every view refreshed.
+  void Run(kf::Form& form, const std::function<void()>& handler) { views_.at(&form)->Run(handler); }
+  void RefreshViews() {
+    for (auto& [form, v] : views_)
+      if (form->visible) v->Refresh();
+  }
+  void DropViews() { views_.clear(); }
+
+ protected:
+  void OnEndProgram() override { ended = true; }
+
+ private:
+  std::map<kf::Form*, std::unique_ptr<kf::view::FormView>> views_;
+};
+
+// One program run on a fresh training host with the group booking of `fares` filed fares.
+struct Session {
+  TempFolder folder;
+  kf::Environment env = BenchEnvironment(folder.path);
+  std::unique_ptr<kf::TrainingHost> training;
+  std::unique_ptr<TimedHost> host;
+  ViewDesktop desktop;
+  std::unique_ptr<kf::Context> ctx;
+
+  Session(const std::string& scenarioPath) {
+    kf::TrainingOptions o;
+    o.scenarioPath = scenarioPath;
+    o.settingsFolder = folder.path + "/";
+    o.answerDelayMs = 0;
+    o.env = &env;
+    training = std::make_unique<kf::TrainingHost>(o);
+    host = std::make_unique<TimedHost>(*training);
+    ctx = std::make_unique<kf::Context>(*host, desktop, env);
+    kf::RegisterForms(*ctx);
+    ctx->forms.Show("FrmMain");
+  }
+  ~Session() {
+    desktop.DropViews();
+    ctx.reset();
+  }
+
+  kf::Form& FormNamed(const std::string& name) {
+    kf::Form* f = ctx->forms.Get(name);
+    if (!f) throw std::runtime_error("no window " + name);
+    return *f;
+  }
+  template <typename T>
+  T& Control(const std::string& form, const std::string& name) {
+    kf::Control* c = FormNamed(form).Find(name);
+    if (!c) throw std::runtime_error("no control " + name + " in " + form);
+    return *static_cast<T*>(c);
+  }
+
+  // The agent's inputs, each one event through the window's view.
+  void Click(const std::string& form, const std::string& button) {
+    auto& b = Control<kf::Button>(form, button);
+    desktop.Run(FormNamed(form), [&b] {
+      if (b.enabled && b.onClick) b.onClick();
+    });
+  }
+  void Open(const std::string& menuButton) { Click("FrmMain", menuButton); }
+  void Tick(const std::string& form, const std::string& box, int value) {
+    auto& c = Control<kf::CheckBox>(form, box);
+    desktop.Run(FormNamed(form), [&c, value] { c.SetValue(value); });
+  }
+  void Select(const std::string& form, const std::string& combo, const std::string& item) {
+    auto& c = Control<kf::ComboBox>(form, combo);
+    int index = -1;
+    for (size_t i = 0; i < c.items.size(); ++i)
+      if (c.items[i] == item) index = static_cast<int>(i);
+    if (index < 0) throw std::runtime_error(combo + " has no item " + item);
+    desktop.Run(FormNamed(form), [&c, index] { c.SetListIndex(index); });
+  }
+  void Edit(const std::string& form, const std::string& grid, int col, int row, const std::string& text) {
+    auto& g = Control<kf::GridControl>(form, grid).grid;
+    desktop.Run(FormNamed(form), [&g, col, row, text] { g.AgentEdit(col, row, text); });
+  }
+};
+
+// The scenario files, written once per fare count.
+const std::string& ScenarioFile(int fares) {
+  static TempFolder folder;
+  static std::map<int, std::string> files;
+  auto& path = files[fares];
+  if (path.empty()) {
+    kf::training::GroupBooking b;
+    b.filedFares = fares;
+    path = WriteFile(folder.path, "group" + std::to_string(fares) + ".json", kf::training::GroupBookingScenario(b));
+  }
+  return path;
+}
+
+// The bare floor of reading what the host answered: a pugixml parse of each XML answer and
+// the terminal answers split into lines.
+double BareParseSeconds(const HostTime& t) {
+  const auto start = Clock::now();
+  size_t seen = 0;
+  for (const std::string& xml : t.xmlAnswers) {
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size());
+    seen += doc.first_child() ? 1 : 0;
+  }
+  for (const std::string& text : t.terminalAnswers) seen += kf::SplitLines(text).size();
+  benchmark::DoNotOptimize(seen);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+using Step = std::function<void(Session&)>;
+using Check = std::function<std::string(Session&)>;
+
+// What an action may do besides its work: show message boxes, end the program.
+struct Allowed {
+  size_t boxes = 0;
+  bool programEnd = false;
+};
+
+// Runs `before`, then times `action` alone; the set-up and clean-up of each iteration are
+// outside the timing. A message box or a program end not allowed fails the run, and `check`
+// names what went wrong (empty: all well).
+void RunAction(benchmark::State& state, int fares, const Step& before, const Step& action, const Check& check,
+               Allowed allowed = {}) {
+  double total = 0, hostTime = 0, bare = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string problem;
+    std::unique_ptr<Session> made;
+    try {
+      made = std::make_unique<Session>(ScenarioFile(fares));
+      Session& s = *made;
+      before(s);
+      if (!s.desktop.boxes.empty()) throw std::runtime_error("message box before the action: " + s.desktop.boxes[0]);
+      s.host->time = HostTime{};
+      s.host->time.keepAnswers = true;
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      action(s);
+      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      state.PauseTiming();
+      total += elapsed;
+      hostTime += s.host->time.seconds;
+      bare += BareParseSeconds(s.host->time);
+      if (s.desktop.boxes.size() > allowed.boxes)
+        problem = "message box: " + s.desktop.boxes[allowed.boxes];
+      else if (s.desktop.ended && !allowed.programEnd)
+        problem = "the program ended";
+      else
+        problem = check(s);
+    } catch (const std::exception& e) {
+      problem = e.what();
+    } catch (const kf::ProgramEnded&) {
+      if (!allowed.programEnd) problem = "the program ended";
+    }
+    if (made && !problem.empty() && !made->desktop.boxes.empty())
+      problem += " (last box: " + made->desktop.boxes.back() + ")";
+    made.reset();
+    state.ResumeTiming();
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["program_ms"] = 1000.0 * (total - hostTime) / n;
+  state.counters["bare_parse_ms"] = 1000.0 * bare / n;
+  state.counters["host_ms"] = 1000.0 * hostTime / n;
+}
+
+// Every action at 10, 30 and 99 filed fares. Each iteration sets up a whole program, so the
+// benchmarks' main asks for a short minimum time (see main.cpp).
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(10)->Arg(30)->Arg(99)->Unit(benchmark::kMillisecond); }
+
+const Step kNothing = [](Session&) {};
+
+std::string ExpectSheets(Session& s, const std::string& form, const std::string& grid, int sheets) {
+  const int n = s.Control<kf::GridControl>(form, grid).grid.SheetCount();
+  return n == sheets ? std::string()
+                     : grid + ": expected " + std::to_string(sheets) + " sheets, got " + std::to_string(n);
+}
+
+std::string ExpectShown(Session& s, const std::string& form) {
+  return s.FormNamed(form).visible ? std::string() : form + " is not shown";
+}
+
+// The modify-fare window holds one sheet per passenger of every filed fare.
+void OpenModify(Session& s) { s.Open("cmdModify"); }
+
+void BM_Open(benchmark::State& state, const std::string& window) {
+  const int fares = static_cast<int>(state.range(0));
+  if (window == "quote")
+    RunAction(
+        state, fares, kNothing, [](Session& s) { s.Open("cmdQuote"); },
+        [](Session& s) { return ExpectShown(s, "frmquote"); });
+  else if (window == "exchange")
+    RunAction(
+        state, fares, kNothing, [](Session& s) { s.Open("cmdExch"); },
+        [](Session& s) { return ExpectShown(s, "frmexch"); });
+  else
+    RunAction(state, fares, kNothing, OpenModify, [fares](Session& s) {
+      std::string p = ExpectShown(s, "FrmFF");
+      if (p.empty() && s.Control<kf::ComboBox>("FrmFF", "CboFF").items.size() != static_cast<size_t>(fares))
+        p = "CboFF does not list every filed fare";
+      return p;
+    });
+}
+BENCHMARK_CAPTURE(BM_Open, quote, std::string("quote"))->Name("BM_Open/quote")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Open, exchange, std::string("exchange"))->Name("BM_Open/exchange")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Open, modify, std::string("modify"))->Name("BM_Open/modify")->Apply(Sizes);
+
+// Retrieve with every passenger and every old-ticket option: nine fare sheets.
+void BM_ExchangeRetrieve(benchmark::State& state) {
+  RunAction(
+      state, static_cast<int>(state.range(0)),
+      [](Session& s) {
+        s.Open("cmdExch");
+        s.Tick("frmexch", "chkALL", 1);
+      },
+      [](Session& s) { s.Click("frmexch", "CmdRET"); },
+      [](Session& s) { return ExpectSheets(s, "frmexch", "farTicket", 9); });
+}
+BENCHMARK(BM_ExchangeRetrieve)->Apply(Sizes);
+
+// One fare basis changed on the first sheet of the first filed fare.
+void BM_ModifyEdit(benchmark::State& state) {
+  RunAction(
+      state, static_cast<int>(state.range(0)), OpenModify, [](Session& s) { s.Edit("FrmFF", "farFF", 7, 2, "YLOWX"); },
+      [](Session& s) -> std::string {
+        const auto& g = s.Control<kf::GridControl>("FrmFF", "farFF").grid;
+        return g.sheet(g.ActiveSheet()).At(7, 2).text == "YLOWX" ? "" : "the edit did not stay";
+      });
+}
+BENCHMARK(BM_ModifyEdit)->Apply(Sizes);
+
+// The combo box switches to the second filed fare.
+void BM_ModifySwitch(benchmark::State& state) {
+  RunAction(
+      state, static_cast<int>(state.range(0)), OpenModify, [](Session& s) { s.Select("FrmFF", "CboFF", "FF2"); },
+      [](Session& s) { return s.Control<kf::ComboBox>("FrmFF", "CboFF").Text() == "FF2" ? "" : "not on FF2"; });
+}
+BENCHMARK(BM_ModifySwitch)->Apply(Sizes);
+
+// Save with one sheet changed: the fare update entries of that one filed fare. The window
+// says "Changes saved" and the program ends, as it does for the agent.
+void BM_ModifySave(benchmark::State& state) {
+  RunAction(
+      state, static_cast<int>(state.range(0)),
+      [](Session& s) {
+        OpenModify(s);
+        s.Edit("FrmFF", "farFF", 7, 2, "YLOWX");
+      },
+      [](Session& s) { s.Click("FrmFF", "CmdSave"); },
+      [](Session& s) -> std::string {
+        const auto& boxes = s.desktop.boxes;
+        return boxes.size() == 1 && boxes[0].rfind("Changes saved", 0) == 0 ? "" : "the save did not succeed";
+      },
+      {1, true});
+}
+BENCHMARK(BM_ModifySave)->Apply(Sizes);
+
+// The plain quote of the whole booking, filed and handed over to the modify-fare window.
+void BM_Quote(benchmark::State& state) {
+  RunAction(
+      state, static_cast<int>(state.range(0)), [](Session& s) { s.Open("cmdQuote"); },
+      [](Session& s) {
+        s.desktop.answers = {kf::vbYes, kf::vbYes, kf::vbYes};
+        s.Click("frmquote", "CmdQuote");
+      },
+      [](Session& s) { return ExpectShown(s, "FrmFF"); }, {3, false});
+}
+BENCHMARK(BM_Quote)->Apply(Sizes);
+
+}  // namespace

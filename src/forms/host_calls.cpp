@@ -1,0 +1,23 @@
+#include "forms/host_calls.h"
+
+#include "common/environment.h"
+#include "common/text.h"
+#include "forms/controls.h"
+#include "forms/desktop.h"
+#include "host/entry.h"
+
+namespace kf {
+
+std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log) {
+  std::string result = SendEntryText(host, entry);
+  log.SetText(log.Text() + CRLF + env.NowText());
+  log.SetText(log.Text() + CRLF + result);
+  return result;
+}
+
+void StopWithMessage(Desktop& desktop, const std::string& text) {
+  desktop.MsgBox(text, 17, "Error found");
+  desktop.EndProgram();
+}
+
+}  // namespace kf

@@ -1,0 +1,21 @@
+// Host calls made on behalf of a window: the entry that is written to the window's log box,
+// and the stop with a message when a host answer makes further work impossible.
+#pragma once
+#include <string>
+
+#include "host/host.h"
+
+namespace kf {
+
+struct Environment;
+struct TextBox;
+class Desktop;
+
+// SendEntryText, then CR LF, the time stamp, CR LF and the answer text appended to the log
+// box; returns the answer text.
+std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log);
+
+// Shows the message under "Error found" with OK and Cancel (critical) and ends the program.
+[[noreturn]] void StopWithMessage(Desktop& desktop, const std::string& text);
+
+}  // namespace kf
