@@ -212,6 +212,10 @@ bool XmlDocument::LoadXML(const std::string& text) {
     doc_->reset();
     return false;
   }
+  // Answers hold an element every few dozen bytes and a few dozen distinct names; reserving
+  // for that spares the regrowth while the index is built.
+  index_->all.reserve(text.size() / 32);
+  index_->byName.reserve(64);
   index_->Build(*doc_);
   return true;
 }
