@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "booking/booking.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "common/number.h"
@@ -17,8 +18,6 @@ namespace {
 const std::string kVerdana = "Verdana";
 const std::string kCourier = "Courier New";
 const std::string kChooseOption = "Choose this option";
-const std::string kNoValidFare = "NO VALID FARE FOR INPUT CRITERIA";
-const std::string kNoFaresAvailable = "NO FARES AVAILABLE";
 const std::string kUnableToFile = "UNABLE TO FILE";
 const std::string kNoOptionMessage = "No fare option found for this booking";
 const Rgb kOptionColours[3] = {RGB(244, 244, 244), RGB(200, 200, 200), RGB(144, 144, 144)};
@@ -43,7 +42,8 @@ std::string TravelDate(const std::string& dt) {
   return Right(dt, 2) + MonthName(static_cast<int>(ValInt(Mid(dt, 5, 2)))) + NumberText(ValInt(Left(dt, 4)) - 2000);
 }
 
-struct BookingSegment {
+// A booking segment as the itinerary grid shows it.
+struct QuoteSegment {
   long number = 0;
   std::string line;     // carrier and flight 1-7, date 8-14, board and off points 15-20
   std::string bic;      // booking class
@@ -51,16 +51,38 @@ struct BookingSegment {
   bool flown = false;
 };
 
+QuoteSegment QuoteSegmentOf(const BookingSegment& b) {
+  QuoteSegment s;
+  switch (b.kind) {
+    case BookingSegment::Air:
+      s.carrier = b.carrier;
+      s.line = b.carrier + PadLeft(b.flight, 5) + PadLeft(TravelDate(b.date), 7) + b.board + b.off + b.date;
+      s.bic = b.bookingClass;
+      s.flown = b.flown;
+      break;
+    case BookingSegment::Open:
+      s.carrier = b.carrier;
+      s.line = b.carrier + " OPEN" + PadLeft(b.date.empty() ? std::string("    ") : TravelDate(b.date), 7) + b.board +
+               b.off + b.date;
+      s.bic = b.bookingClass;
+      break;
+    case BookingSegment::Arnk:
+      // The quote's entries name every segment by its number: an ARNK must have one.
+      if (!b.hasNumber) RaiseIf(MissingElement());
+      s.line = "   ARNK";
+      break;
+  }
+  s.number = b.number;
+  return s;
+}
+
 // The segment caption read back by position: board point at 20-22 and off point at 25-27
 // with a one-letter class.
-std::string SegmentCaption(const BookingSegment& s) {
+std::string SegmentCaption(const QuoteSegment& s) {
   const std::string& L = s.line;
   return Left(L, 7) + " " + s.bic + " " + Mid(L, 8, 7) + "  " + Mid(L, 15, 3) + "  " + Mid(L, 18, 3);
 }
 
-std::string LineAt(const std::vector<std::string>& lines, size_t i) {
-  return i < lines.size() ? lines[i] : std::string();
-}
 }  // namespace
 
 // Shows the wait text and runs its timer for the life of a quote or filing; every way out
@@ -241,84 +263,41 @@ void FrmQuote::cmdRetrieve_Click() {
   RunXmlRequest(*session, req::kBookingOnly, doc);
   if (BookingAnswerFails(doc, true)) StopWithMessage(ctx_.desktop, kNoBookingMessage);
 
-  // Passengers: last-name groups in order, each with its first names, one running number.
-  struct Passenger {
-    std::string name, type;
-  };
-  std::vector<Passenger> passengers;
-  XmlNodeList groups = doc.getElementsByTagName("LNameInfo");
-  XmlNodeList firstNames = doc.getElementsByTagName("FNameInfo");
-  for (long g = 0; g < groups.length(); ++g) {
-    XmlElement group = groups.Item(g);
-    const long count = ValInt(group.FirstText("NumPsgrs"));
-    const std::string lastName = group.FirstText("LName");
-    const std::string type = group.FirstTextOrEmpty("NameType") == "I" ? "INF" : "ADT";
-    for (long k = 0; k < count; ++k) {
-      XmlElement first = firstNames.Item(static_cast<long>(passengers.size()));
-      passengers.push_back({lastName + "/" + first.FirstText("FName"), type});
-    }
-  }
-  // A child's remark P-Cnn gives the passenger the type Cnn.
-  XmlNodeList remarks = doc.getElementsByTagName("NameRmkInfo");
-  for (long r = 0; r < remarks.length(); ++r) {
-    XmlElement remark = remarks.Item(r);
-    const std::string text = remark.FirstText("NameRmk");
-    if (!StartsWith(text, "P-C")) continue;
-    const long p = ValInt(remark.FirstText("AbsNameNum"));
-    if (p < 1 || p > static_cast<long>(passengers.size()))
+  const Booking booking = ReadBooking(doc);
+
+  // Passengers in name order; a child's remark P-Cnn gives its passenger the type Cnn.
+  RaiseIf(booking.passengersFault);
+  std::vector<std::string> types;
+  types.reserve(booking.passengers.size());
+  for (const BookingPassenger& p : booking.passengers) types.push_back(p.infant ? "INF" : "ADT");
+  for (const ChildRemark& remark : booking.childRemarks) {
+    if (remark.passenger < 1 || remark.passenger > static_cast<long>(types.size()))
       throw RuntimeError(err::kSubscript, "Subscript out of range");
-    passengers[static_cast<size_t>(p - 1)].type = Mid(text, 3);
+    types[static_cast<size_t>(remark.passenger - 1)] = Mid(remark.text, 3);
   }
 
   // Segments, by their booking numbers.
-  std::vector<BookingSegment> segments;
-  XmlNodeList air = doc.getElementsByTagName("AirSeg");
-  for (long i = 0; i < air.length(); ++i) {
-    XmlElement e = air.Item(i);
-    BookingSegment s;
-    s.number = ValInt(e.FirstText("SegNum"));
-    s.carrier = e.FirstText("AirV");
-    const std::string dt = e.FirstText("Dt");
-    s.line = s.carrier + PadLeft(e.FirstText("FltNum"), 5) + PadLeft(TravelDate(dt), 7) + e.FirstText("StartAirp") +
-             e.FirstText("EndAirp") + dt;
-    s.bic = e.FirstText("BIC");
-    s.flown = e.FirstTextOrEmpty("FltFlownInd") == "Y";
-    segments.push_back(s);
-  }
-  XmlNodeList open = doc.getElementsByTagName("OpenAirSeg");
-  for (long i = 0; i < open.length(); ++i) {
-    XmlElement e = open.Item(i);
-    BookingSegment s;
-    s.number = ValInt(e.FirstText("SegNum"));
-    s.carrier = e.FirstText("AirV");
-    const std::string dt = e.FirstTextOrEmpty("Dt");
-    s.line = s.carrier + " OPEN" + PadLeft(dt.empty() ? std::string("    ") : TravelDate(dt), 7) +
-             e.FirstText("StartAirp") + e.FirstText("EndAirp") + dt;
-    s.bic = e.FirstTextOrEmpty("BIC");
-    segments.push_back(s);
-  }
-  XmlNodeList arnk = doc.getElementsByTagName("ARNK");
-  for (long i = 0; i < arnk.length(); ++i) {
-    BookingSegment s;
-    s.number = ValInt(arnk.Item(i).FirstText("SegNum"));
-    s.line = "   ARNK";
-    segments.push_back(s);
-  }
+  std::vector<QuoteSegment> segments;
+  segments.reserve(booking.segments.size());
+  for (const BookingSegment& b : booking.segments) segments.push_back(QuoteSegmentOf(b));
+  RaiseIf(booking.segmentsFault);
   std::stable_sort(segments.begin(), segments.end(),
-                   [](const BookingSegment& a, const BookingSegment& b) { return a.number < b.number; });
+                   [](const QuoteSegment& a, const QuoteSegment& b) { return a.number < b.number; });
 
   std::string plating;
-  for (const BookingSegment& s : segments)
+  for (const QuoteSegment& s : segments)
     if (s.number == 1) plating = s.carrier;
   txtair.SetText(plating);
 
   // Unflown segments, each row keeping its booking segment number for the entries.
   Sheet& iti = Itifar.grid.S();
   ClearItineraryGrid();
-  for (const BookingSegment& s : segments) {
+  iti.SetMaxRows(static_cast<int>(
+      std::count_if(segments.begin(), segments.end(), [](const QuoteSegment& s) { return !s.flown; })));
+  int row = 0;
+  for (const QuoteSegment& s : segments) {
     if (s.flown) continue;
-    iti.SetMaxRows(iti.MaxRows() + 1);
-    const int row = iti.MaxRows();
+    ++row;
     CourierCells(iti, row);
     TickBox(iti, 1, row, SegmentCaption(s), 1);
     TickBox(iti, 2, row, "", 0);
@@ -327,13 +306,13 @@ void FrmQuote::cmdRetrieve_Click() {
 
   Sheet& pax = Paxfar.grid.S();
   ClearPassengerGrid();
-  for (const Passenger& p : passengers) {
-    pax.SetMaxRows(pax.MaxRows() + 1);
-    const int row = pax.MaxRows();
+  pax.SetMaxRows(static_cast<int>(booking.passengers.size()));
+  for (int row = 1; row <= pax.MaxRows(); ++row) {
+    const std::string& type = types[static_cast<size_t>(row - 1)];
     CourierCells(pax, row);
-    TickBox(pax, 1, row, p.name, 1);
-    pax.SetText(2, row, p.type);
-    pax.SetText(3, row, p.type);
+    TickBox(pax, 1, row, booking.passengers[static_cast<size_t>(row - 1)].Name(), 1);
+    pax.SetText(2, row, type);
+    pax.SetText(3, row, type);
     // A typed passenger type is upper case, as the text boxes make their letters.
     pax.At(2, row).charCase = CharCase::Upper;
   }
@@ -434,10 +413,9 @@ void FrmQuote::CmdQuote_Click() {
   // One terminal object for the whole quote, alternatives included.
   auto terminal = ctx_.host.CreateTerminal();
   MakeEntryPaged(*terminal, q.main);
-  const std::vector<std::string> lines = RawResponseLines(*terminal);
-  const std::string first = LineAt(lines, 0);
+  const QuotePage page = ReadQuotePage(RawResponseLines(*terminal), q.main, 0);
 
-  if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+  if (page.kind == QuotePage::Quoted) {
     wait.Stop();
     const int answer =
         fields.fareBasis.empty()
@@ -448,12 +426,12 @@ void FrmQuote::CmdQuote_Click() {
     if (answer == vbYes) ctx_.forms.Show("FrmFF");
     return;
   }
-  if (Contains(first, kNoValidFare)) {
+  if (page.kind == QuotePage::NoFare) {
     RunAlternatives(*terminal, q, wait);
     return;
   }
   wait.Stop();
-  ctx_.desktop.MsgBox(ReplaceText(first, "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+  ctx_.desktop.MsgBox(page.message, mb::kCritical, "Kelm fare");
 }
 
 void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait) {
@@ -465,24 +443,21 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
   for (int n = 1; n <= 3; ++n) {
     ctx_.desktop.Progress(*this, "Trying option " + std::to_string(n) + " of 3");
     MakeEntryPaged(terminal, q.alt[n - 1]);
-    const std::vector<std::string> raw = RawResponseLines(terminal);
+    QuotePage page = ReadQuotePage(RawResponseLines(terminal), q.main, n);
     if (n == 1) lastKept.clear();
-    const std::string first = LineAt(raw, 0);
 
-    if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+    if (page.kind == QuotePage::Quoted) {
       wait.Stop();
-      ctx_.desktop.MsgBox(ReplaceText(LineAt(raw, 1), "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+      ctx_.desktop.MsgBox(page.message, mb::kCritical, "Kelm fare");
       return;
     }
-    const bool noFare = Contains(first, kNoValidFare) || (n > 1 && Contains(first, kNoFaresAvailable));
-    if (noFare) {
+    if (page.kind == QuotePage::NoFare) {
       s.SetColHidden(n, true);
       --visibleCount;
       continue;
     }
 
-    std::vector<std::string> stored;
-    for (const std::string& line : raw) stored.push_back(NormaliseLine(line));
+    std::vector<std::string>& stored = page.lines;
 
     // Fare lines under the column header.
     const FareLines fares = n == 1 ? ReadSingleLineFares(stored, q.currency) : ReadPairedLineFares(stored, q.currency);
