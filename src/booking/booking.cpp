@@ -30,6 +30,7 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
   long passenger = 1;
   Decimal commission = -1;
   bool notUsable = false;
+  std::string ticketNumber;
   XmlElement sib = fareNumInfo.nextSibling();
   for (int walked = 0; walked < 101 && !sib.IsNull(); ++walked) {
     const std::string name = sib.nodeName();
@@ -42,7 +43,8 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
       if (!number) return false;
       passenger = ValInt(*number);
     } else if (name == "AdditionalPsgrFareInfo") {
-      if (!sib.FirstTextOrEmpty("TkNum").empty()) notUsable = true;
+      ticketNumber = sib.FirstTextOrEmpty("TkNum");
+      if (!ticketNumber.empty()) notUsable = true;
       break;
     } else if (name == "CommissionMod") {
       commission = Val(sib.FirstTextOrEmpty("Percent"));
@@ -50,6 +52,7 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
     sib = sib.nextSibling();
   }
   out = {};
+  out.ticketNumber = ticketNumber;
   if (notUsable || (associations == 0 && nameCount > 1)) {
     out.passenger = -1;
     return true;
