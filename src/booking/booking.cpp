@@ -18,9 +18,9 @@ namespace {
 
 // The text of a child element the reader cannot do without; nullopt when it is missing.
 std::optional<std::string> Required(const XmlElement& e, const char* name) {
-  const XmlNodeList found = e.getElementsByTagName(name);
-  if (found.length() == 0) return std::nullopt;
-  return found.Item(0).Text();
+  const XmlElement found = e.FirstElement(name);
+  if (found.IsNull()) return std::nullopt;
+  return found.Text();
 }
 
 // Walks the elements after one fare's FareNumInfo, up to its ticket information: the fare is
@@ -30,6 +30,7 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
   long passenger = 1;
   Decimal commission = -1;
   bool notUsable = false;
+  std::string ticketNumber;
   XmlElement sib = fareNumInfo.nextSibling();
   for (int walked = 0; walked < 101 && !sib.IsNull(); ++walked) {
     const std::string name = sib.nodeName();
@@ -42,7 +43,8 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
       if (!number) return false;
       passenger = ValInt(*number);
     } else if (name == "AdditionalPsgrFareInfo") {
-      if (!sib.FirstTextOrEmpty("TkNum").empty()) notUsable = true;
+      ticketNumber = sib.FirstTextOrEmpty("TkNum");
+      if (!ticketNumber.empty()) notUsable = true;
       break;
     } else if (name == "CommissionMod") {
       commission = Val(sib.FirstTextOrEmpty("Percent"));
@@ -50,6 +52,7 @@ bool ReadFiledFare(const XmlElement& fareNumInfo, long nameCount, BookingFiledFa
     sib = sib.nextSibling();
   }
   out = {};
+  out.ticketNumber = ticketNumber;
   if (notUsable || (associations == 0 && nameCount > 1)) {
     out.passenger = -1;
     return true;
@@ -127,9 +130,9 @@ bool ReadChildRemarks(const XmlDocument& doc, Booking& b) {
 bool ReadSegment(const XmlElement& e, BookingSegment::Kind kind, BookingSegment& s) {
   s = {};
   s.kind = kind;
-  const XmlNodeList number = e.getElementsByTagName("SegNum");
-  s.hasNumber = number.length() > 0;
-  if (s.hasNumber) s.number = ValInt(number.Item(0).Text());
+  const XmlElement number = e.FirstElement("SegNum");
+  s.hasNumber = !number.IsNull();
+  if (s.hasNumber) s.number = ValInt(number.Text());
   if (kind == BookingSegment::Arnk) return true;
   if (!s.hasNumber) return false;
   std::optional<std::string> carrier = Required(e, "AirV"), date = Required(e, "Dt"), board = Required(e, "StartAirp"),
@@ -169,8 +172,8 @@ Booking ReadBooking(const XmlDocument& doc) {
   Booking b;
   b.recordLocator = doc.FirstTextOrEmpty("RecLoc");
   b.ownerPcc = doc.FirstTextOrEmpty("OwningAgncyPCC");
-  if (const XmlNodeList header = doc.getElementsByTagName("GenPNRInfo"); header.length() > 0)
-    b.pnrRecordLocator = Required(header.Item(0), "RecLoc");
+  if (const XmlElement header = doc.FirstElement("GenPNRInfo"); !header.IsNull())
+    b.pnrRecordLocator = Required(header, "RecLoc");
 
   const XmlNodeList groups = doc.getElementsByTagName("LNameInfo");
   const XmlNodeList firstNames = doc.getElementsByTagName("FNameInfo");

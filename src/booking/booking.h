@@ -58,8 +58,9 @@ struct BookingSegment {
 
 // One filed fare of the fare list.
 struct BookingFiledFare {
-  long passenger = 0;       // the one passenger it is for; -1 when it cannot be used here
-  Decimal commission = -1;  // -1: the fare carries no commission
+  long passenger = 0;        // the one passenger it is for; -1 when it cannot be used here
+  Decimal commission = -1;   // -1: the fare carries no commission
+  std::string ticketNumber;  // the ticket already issued on the fare, "" when none
 };
 
 struct Booking {

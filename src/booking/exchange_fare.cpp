@@ -13,14 +13,14 @@ void ReadSegments(const XmlElement& quote, ExchangeFare& f) {
   f.segments.reserve(static_cast<size_t>(segments.length()));
   for (long i = 0; i < segments.length(); ++i) {
     const XmlElement seg = segments.Item(i);
-    const XmlNodeList assoc = seg.getElementsByTagName("AssocSegs");
-    const XmlNodeList number = assoc.length() > 0 ? assoc.Item(0).getElementsByTagName("SegNum") : XmlNodeList();
-    if (number.length() == 0) {
+    const XmlElement assoc = seg.FirstElement("AssocSegs");
+    const XmlElement number = assoc.IsNull() ? XmlElement() : assoc.FirstElement("SegNum");
+    if (number.IsNull()) {
       f.segmentsFault = MissingElement();
       return;
     }
     StoredFareSegment s;
-    s.segment = ValInt(number.Item(0).Text());
+    s.segment = ValInt(number.Text());
     s.position = i + 1;
     s.fareBasis = seg.FirstTextOrEmpty("FIC") + seg.FirstTextOrEmpty("TkDesignator");
     s.notValidBefore = seg.FirstTextOrEmpty("NotValidBeforeDt");
@@ -33,10 +33,10 @@ void ReadSegments(const XmlElement& quote, ExchangeFare& f) {
 // The city charges of a list; false at the first one without its city.
 bool ReadCharges(const XmlNodeList& all, const char* cityTag, std::vector<CityCharge>& out) {
   for (const XmlElement& e : all.items()) {
-    const XmlNodeList city = e.getElementsByTagName(cityTag);
-    if (city.length() == 0) return false;
-    CityCharge c{city.Item(0).Text(), std::nullopt};
-    if (const XmlNodeList amount = e.getElementsByTagName("Amt"); amount.length() > 0) c.amount = amount.Item(0).Text();
+    const XmlElement city = e.FirstElement(cityTag);
+    if (city.IsNull()) return false;
+    CityCharge c{city.Text(), std::nullopt};
+    if (const XmlElement amount = e.FirstElement("Amt"); !amount.IsNull()) c.amount = amount.Text();
     out.push_back(std::move(c));
   }
   return true;
@@ -48,19 +48,19 @@ void ReadTaxes(const XmlNodeList& details, ExchangeFare& f) {
     return;
   }
   for (const XmlNodeList all = details.Item(0).getElementsByTagName("TaxData"); const XmlElement& t : all.items()) {
-    const XmlNodeList code = t.getElementsByTagName("Country");
-    if (code.length() == 0) {
+    const XmlElement code = t.FirstElement("Country");
+    if (code.IsNull()) {
       f.taxesFault = MissingElement();
       return;
     }
-    const std::string country = code.Item(0).Text();
+    const std::string country = code.Text();
     if (country == "XT") continue;
-    const XmlNodeList amount = t.getElementsByTagName("Amt");
-    if (amount.length() == 0) {
+    const XmlElement amount = t.FirstElement("Amt");
+    if (amount.IsNull()) {
       f.taxesFault = MissingElement();
       return;
     }
-    f.taxes.push_back(country + Trim(amount.Item(0).Text()));
+    f.taxes.push_back(country + Trim(amount.Text()));
   }
 }
 
@@ -68,10 +68,9 @@ void ReadTaxes(const XmlNodeList& details, ExchangeFare& f) {
 
 ExchangeFare ReadExchangeFare(const XmlDocument& doc) {
   ExchangeFare f;
-  const XmlNodeList quotes = doc.getElementsByTagName("DocProdDisplayStoredQuote");
-  f.hasStoredFare = quotes.length() > 0;
+  const XmlElement quote = doc.FirstElement("DocProdDisplayStoredQuote");
+  f.hasStoredFare = !quote.IsNull();
   if (!f.hasStoredFare) return f;
-  const XmlElement quote = quotes.Item(0);
 
   ReadSegments(quote, f);
   f.fareConstruct = doc.FirstTextOrEmpty("FareConstructText");

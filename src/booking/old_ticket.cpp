@@ -27,26 +27,26 @@ ETicketCoupon ReadCoupon(const XmlElement& e) {
 template <class Node>
 FareAmounts ReadAmounts(const Node& from) {
   FareAmounts a;
-  const XmlNodeList currency = from.getElementsByTagName("BaseFareCurrency");
-  const XmlNodeList digits = from.getElementsByTagName("BaseFareAmt");
-  const XmlNodeList decimals = from.getElementsByTagName("BaseDecPos");
-  if (currency.length() == 0 || digits.length() == 0 || decimals.length() == 0) {
+  const XmlElement currency = from.FirstElement("BaseFareCurrency");
+  const XmlElement digits = from.FirstElement("BaseFareAmt");
+  const XmlElement decimals = from.FirstElement("BaseDecPos");
+  if (currency.IsNull() || digits.IsNull() || decimals.IsNull()) {
     a.fault = MissingElement();
     return a;
   }
-  a.currency = currency.Item(0).Text();
-  a.digits = digits.Item(0).Text();
-  a.decimals = decimals.Item(0).Text();
+  a.currency = currency.Text();
+  a.digits = digits.Text();
+  a.decimals = decimals.Text();
   a.equivCurrency = from.FirstTextOrEmpty("EquivCurrency");
   if (a.equivCurrency.empty()) return a;
-  const XmlNodeList equivDigits = from.getElementsByTagName("EquivAmt");
-  const XmlNodeList equivDecimals = from.getElementsByTagName("EquivDecPos");
-  if (equivDigits.length() == 0 || equivDecimals.length() == 0) {
+  const XmlElement equivDigits = from.FirstElement("EquivAmt");
+  const XmlElement equivDecimals = from.FirstElement("EquivDecPos");
+  if (equivDigits.IsNull() || equivDecimals.IsNull()) {
     a.equivFault = MissingElement();
     return a;
   }
-  a.equivDigits = equivDigits.Item(0).Text();
-  a.equivDecimals = equivDecimals.Item(0).Text();
+  a.equivDigits = equivDigits.Text();
+  a.equivDecimals = equivDecimals.Text();
   return a;
 }
 

@@ -72,6 +72,7 @@ TEST(ReadBooking, PassengersSegmentsAndFares) {
   EXPECT_EQ(r.fares[0].commission, Decimal(7));
   EXPECT_EQ(r.fares[1].passenger, -1);
   EXPECT_EQ(r.fares[2].passenger, -1);
+  EXPECT_EQ(r.fares[2].ticketNumber, "7381111111111");
 }
 
 TEST(ReadBooking, FareListBeyondTheLimitIsCountedNotRead) {
