@@ -135,12 +135,16 @@ void ExchangeFareBuilding(FrmExch& w) {
     return;
   }
 
+  ActionScope history(ctx, "frmexch", "fare building");
   for (int s = 1; s <= grid.SheetCount(); ++s) {
     const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
     if (!HasUpdateEntry(sheet.entries)) continue;
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    if (!SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange).ok) {
+    history.Sheet(ChangedFields(grid.sheet(s), 9, 9, 0));
+    const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange);
+    if (!sent.ok) {
+      history.Stopped(sent.answer, sent.failedEntry);
       // After a part went through: which fares reached the host and which did not.
       if (!saved.empty()) {
         std::string text = "Saved:";
@@ -156,6 +160,7 @@ void ExchangeFareBuilding(FrmExch& w) {
     saved.push_back(grid.sheet(s).name);
   }
 
+  history.Done();
   w.cmdEXC.enabled = true;
   w.CmdCalc.enabled = false;
   w.cmdEXC_Click();

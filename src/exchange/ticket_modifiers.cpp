@@ -376,8 +376,14 @@ class TicketModifierStage {
 }  // namespace
 
 void ExchangeTicketModifiers(FrmExch& w) {
+  ActionScope history(w.ctx(), "frmexch", "ticket modifiers");
   try {
     TicketModifierStage(w).Run();
+    // The stage ends with the button off when it ran to its end; else it stopped on an answer.
+    if (w.cmdEXC.enabled)
+      history.Stopped();
+    else
+      history.Done();
   } catch (const RuntimeError&) {
     // A failing host object stops the routine like any other error: the log is saved first.
     try {

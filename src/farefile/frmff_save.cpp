@@ -121,15 +121,18 @@ void FrmFF::CmdSave_Click() {
         mb::kCritical, "Kelm Fare");
     return;
   }
+  ActionScope history(ctx_, "FrmFF", "save");
   for (int k = 1; k <= g.SheetCount(); ++k) {
     g.SetAddressedSheet(k);
     SheetEntries e = BuildFareUpdateEntries(separator, decimalSeparator);
     if (e.entries.empty()) continue;
     if (e.fromChanges && !CheckPfcTotal(ctx_.desktop, e.xfTax, e.pfcSum, FareUpdateSender::FareModify)) return;
+    history.Sheet(ChangedFields(g.S(), 11, 11, 12));
     FareUpdateResult r = SendFareUpdateEntries(ctx_, e.entries, Text1, FareUpdateSender::FareModify);
     answered = true;
     answer = r.answer;
     if (!r.ok) {
+      history.Stopped(r.answer, r.failedEntry);
       // After a part of the save went through: which fares reached the host and which did not.
       std::vector<std::string> notSaved{sheetName(k)};
       for (int later = k + 1; later <= g.SheetCount(); ++later) {
@@ -148,6 +151,7 @@ void FrmFF::CmdSave_Click() {
     }
     saved.push_back(sheetName(k));
   }
+  history.Done();
   if (answered) ctx_.desktop.MsgBox(ReplaceAll(answer, ">FBF", ""), mb::kOk, "Changes saved");
   ctx_.desktop.EndProgram();
 }
