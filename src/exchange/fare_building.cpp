@@ -1,20 +1,27 @@
 #include "exchange/fare_building.h"
 
 #include "booking/fare_update.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "exchange/frmexch.h"
+#include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "forms/entry_preview.h"
 #include "host/settings.h"
 
 namespace kf {
 
+using namespace exch;
+
 namespace {
 
-// The column 1 label of a row, as the sheet's rows are named.
-std::string RowLabel(const Sheet& sheet, int row) { return Trim(sheet.Text(1, row)); }
+// The label of a row, as the sheet's rows are named.
+std::string RowLabel(const Sheet& sheet, int row) { return Trim(sheet.Text(kRowLabel.visible, row)); }
 
-// A visible cell against its loaded value, nine columns to the right.
-bool Changed(const Sheet& sheet, int col, int row) { return sheet.Text(col, row) != sheet.Text(col + 9, row); }
+// Whether the agent changed a cell: its visible text against the value it was loaded with.
+bool Changed(const Sheet& sheet, const SheetColumn& col, int row) {
+  return sheet.Text(col.visible, row) != sheet.Text(col.loaded, row);
+}
 
 }  // namespace
 
@@ -22,9 +29,9 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
                                                char decimalSeparator) {
   ExchangeSheetEntries out;
   // A changed currency-and-amount cell as the entry writes it ("USD" kept, "." as the point).
-  auto amount = [&](int col, int row) {
-    const std::string typed = sheet.Text(col, row);
-    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col + 9, row), 3, decimalSeparator);
+  auto amount = [&](const SheetColumn& col, int row) {
+    const std::string typed = sheet.Text(col.visible, row);
+    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col.loaded, row), 3, decimalSeparator);
     if (a) return *a;
     if (out.badAmount.empty()) out.badAmount = "\"" + typed + "\"";
     return typed;
@@ -34,25 +41,26 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   // Segment rows: from the first row that is not hidden down to the fare calculation row.
   int first = 1;
   while (first <= sheet.MaxRows() && sheet.RowHidden(first)) ++first;
-  for (int r = first; r <= sheet.MaxRows() && RowLabel(sheet, r) != "FARE CALCULATION"; ++r) {
-    const long seg = ValInt(sheet.Text(29, r));
-    if (Changed(sheet, 6, r)) changes.items.push_back(FareBasisItem(seg, sheet.Text(6, r)));
-    if (Changed(sheet, 7, r)) changes.items.push_back(NvbItem(seg, sheet.Text(7, r)));
-    if (Changed(sheet, 8, r)) changes.items.push_back(NvaItem(seg, sheet.Text(8, r)));
-    if (Changed(sheet, 9, r)) changes.items.push_back(BaggageItem(seg, sheet.Text(9, r)));
+  for (int r = first; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
+    const long seg = ValInt(sheet.Text(kColSegmentPosition, r));
+    if (Changed(sheet, kFareBasis, r)) changes.items.push_back(FareBasisItem(seg, sheet.Text(kFareBasis.visible, r)));
+    if (Changed(sheet, kNvb, r)) changes.items.push_back(NvbItem(seg, sheet.Text(kNvb.visible, r)));
+    if (Changed(sheet, kNva, r)) changes.items.push_back(NvaItem(seg, sheet.Text(kNva.visible, r)));
+    if (Changed(sheet, kBaggage, r)) changes.items.push_back(BaggageItem(seg, sheet.Text(kBaggage.visible, r)));
   }
 
   // Fare calculation, the tax slots the stored fare was loaded with, rate of exchange.
   int newTaxCells = 0;
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     const std::string label = RowLabel(sheet, r);
-    if (label == "FARE CALCULATION") {
-      if (sheet.Text(2, r) != sheet.Text(11, r)) changes.items.push_back(FareCalcItem(sheet.Text(2, r)));
-    } else if (label == "NEW TAXES") {
-      for (int c = 11; c <= 18; ++c)
-        if (!sheet.Text(c, r).empty()) ++newTaxCells;
-    } else if (label == "OLD AMOUNT") {
-      if (Changed(sheet, 9, r)) changes.items.push_back(RoeItem(sheet.Text(9, r)));
+    if (label == kFareCalcLabel) {
+      if (Changed(sheet, kFareCalc, r)) changes.items.push_back(FareCalcItem(sheet.Text(kFareCalc.visible, r)));
+    } else if (label == kNewTaxesLabel) {
+      // The tax slots the stored fare was loaded with.
+      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
+        if (!sheet.Text(Col(c).loaded, r).empty()) ++newTaxCells;
+    } else if (label == kOldAmountLabel) {
+      if (Changed(sheet, kRoeOrTourCode, r)) changes.items.push_back(RoeItem(sheet.Text(kRoeOrTourCode.visible, r)));
     }
   }
 
@@ -63,14 +71,15 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   std::string endorsement, loadedEndorsement;
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     const std::string label = RowLabel(sheet, r);
-    if (label == "NEW AMOUNT") {
-      if (Changed(sheet, 3, r)) changes.items.push_back(FareItem(amount(3, r)));
-      if (Changed(sheet, 5, r)) changes.items.push_back(EquivItem(amount(5, r)));
-    } else if (label == "ADC") {
-      endorsement = sheet.Text(4, r);
-      loadedEndorsement = sheet.Text(13, r);
-    } else if (Val(Left(sheet.Text(1, r), 3)) > Decimal(0)) {
-      charges.AddSegment(sheet.Text(3, r), WithPoint(sheet.Text(4, r), decimalSeparator));
+    if (label == kNewAmountLabel) {
+      if (Changed(sheet, kBaseFare, r)) changes.items.push_back(FareItem(amount(kBaseFare, r)));
+      if (Changed(sheet, kEquivalent, r)) changes.items.push_back(EquivItem(amount(kEquivalent, r)));
+    } else if (label == Trim(kAdcLabel)) {
+      endorsement = sheet.Text(kEndorsement.visible, r);
+      loadedEndorsement = sheet.Text(kEndorsement.loaded, r);
+    } else if (Val(Left(sheet.Text(kFlight.visible, r), 3)) > Decimal(0)) {
+      // A segment row: its flight text begins with the segment number.
+      charges.AddSegment(sheet.Text(kBoard.visible, r), WithPoint(sheet.Text(kCharges.visible, r), decimalSeparator));
     }
   }
   if (endorsement != loadedEndorsement) changes.endorsement = endorsement;
@@ -103,8 +112,70 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   changes.zpList = zpCollected ? charges.zpList : std::string();
   out.pfcSum = xfCollected ? charges.pfcSum : Decimal();
   out.zpSum = zpCollected ? charges.zpSum : Decimal();
-  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(10, 1)), changes, separator);
+  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(kColFareNumber, 1)), changes, separator);
   return out;
+}
+
+ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator) {
+  ExchangePlan plan;
+  // A new fare amount needs its tour code, on every sheet, before anything is sent.
+  for (int s = 1; s <= grid.SheetCount(); ++s) {
+    const Sheet& sheet = grid.sheet(s);
+    for (int r = 1; r <= sheet.MaxRows(); ++r) {
+      if (RowLabel(sheet, r) != kNewAmountLabel) continue;
+      if (Val(sheet.Text(kNetFare.visible, r)) > Decimal(0) && sheet.Text(kRoeOrTourCode.visible, r).empty()) {
+        plan.refusal = "Tour code should not be empty";
+        plan.refusalCode = mb::kRetryCancelCritical;
+        return plan;
+      }
+    }
+  }
+  // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
+  for (int s = 1; s <= grid.SheetCount(); ++s) {
+    ExchangeSheetEntries e = BuildExchangeSheetEntries(grid.sheet(s), separator, decimalSeparator);
+    if (!e.badAmount.empty()) {
+      plan.sends.clear();
+      plan.refusal =
+          "The amount " + e.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.";
+      plan.refusalCode = mb::kCritical;
+      return plan;
+    }
+    if (HasUpdateEntry(e.entries)) plan.sends.push_back(ExchangeSend{s, std::move(e)});
+  }
+  return plan;
+}
+
+std::string ExchangePreviewText(FrmExch& w) {
+  Context& ctx = w.ctx();
+  const Grid& grid = w.farTicket.grid;
+  std::vector<PreviewBlock> blocks;
+  std::vector<std::string> steps;
+  try {
+    const ExchangePlan plan = BuildExchangePlan(grid, SeparatorCharacter(ctx.host), ctx.env.decimalSeparator);
+    if (!plan.refusal.empty()) blocks.push_back({"", {}, {plan.refusal}});
+    for (const ExchangeSend& send : plan.sends) {
+      PreviewBlock b;
+      b.title = grid.sheet(send.sheet).name;
+      if (TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum)) b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
+      if (TaxTotalIncomplete(send.e.zpTax, send.e.zpSum)) b.warnings.push_back("NEED TOTAL TAX FOR BREAKDOWN ZP");
+      b.entries = send.e.entries;
+      blocks.push_back(std::move(b));
+    }
+  } catch (const RuntimeError& e) {
+    blocks.push_back({"", {}, {"The entries cannot be built: " + e.description()}});
+  }
+  // The later stage depends on the host's answers: its steps, not its entries.
+  std::string tickets;
+  for (int s = 1; s <= grid.SheetCount(); ++s) {
+    const std::string t = grid.sheet(s).Text(kColTicket, 1);
+    if (!t.empty()) tickets += (tickets.empty() ? "" : ", ") + t;
+  }
+  steps = {"end the transaction (r.sordane, ER)",
+           "ticket modifiers for tickets " + (tickets.empty() ? std::string("(none)") : tickets) +
+               ", exchange mask filled with the paid taxes, additional collection checked",
+           "tour code or net fare added, transaction ended",
+           "exchanged tickets written as remarks from a free work area, booking queued"};
+  return PreviewText(blocks, steps);
 }
 
 void ExchangeFareBuilding(FrmExch& w) {
@@ -112,33 +183,17 @@ void ExchangeFareBuilding(FrmExch& w) {
   Grid& grid = w.farTicket.grid;
   const std::string separator = SeparatorCharacter(ctx.host);
 
-  // A new fare amount needs its tour code, on every sheet, before anything is sent.
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const Sheet& sheet = grid.sheet(s);
-    for (int r = 1; r <= sheet.MaxRows(); ++r) {
-      if (RowLabel(sheet, r) != "NEW AMOUNT") continue;
-      if (Val(sheet.Text(7, r)) > Decimal(0) && sheet.Text(9, r).empty()) {
-        ctx.desktop.MsgBox("Tour code should not be empty", mb::kRetryCancelCritical, "Kelm Exchange");
-        return;
-      }
-    }
-  }
-
   std::vector<std::string> saved;
-  // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
-    if (sheet.badAmount.empty()) continue;
-    ctx.desktop.MsgBox(
-        "The amount " + sheet.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.",
-        mb::kCritical, "Kelm Exchange");
+  const ExchangePlan plan = BuildExchangePlan(grid, separator, ctx.env.decimalSeparator);
+  if (!plan.refusal.empty()) {
+    ctx.desktop.MsgBox(plan.refusal, plan.refusalCode, "Kelm Exchange");
     return;
   }
 
   ActionScope history(ctx, "frmexch", "fare building");
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
-    if (!HasUpdateEntry(sheet.entries)) continue;
+  for (const ExchangeSend& send : plan.sends) {
+    const int s = send.sheet;
+    const ExchangeSheetEntries& sheet = send.e;
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
     history.Sheet(ChangedFields(grid.sheet(s), 9, 9, 0));
