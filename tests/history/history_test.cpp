@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/script_runner.h"
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -451,6 +452,39 @@ TEST_F(HistoryRun, RestoreIsRefusedWhenTheFareChangedSince) {
   EXPECT_NE(out.find("now holds \"YLOWZ\", but the save sent \"YLOWX\""), std::string::npos) << out;
   // Nothing was typed: the modify-fare window shows no change to save.
   EXPECT_EQ(out.find("> FBUFB1/YLOW\n", out.find("Restore refused")), std::string::npos);
+}
+
+TEST(HistoryCommandLine, RecordAndHistoryOptions) {
+  Options o = ParseCommandLine({"--record", "t.json", "--script", "s.kfs"});
+  EXPECT_EQ(o.mode, Options::Mode::Script);
+  EXPECT_EQ(o.recordFile, "t.json");
+  o = ParseCommandLine({"--history"});
+  EXPECT_EQ(o.mode, Options::Mode::History);
+  EXPECT_EQ(o.historyLocator, "");
+  o = ParseCommandLine({"--history", "kq7x2m"});
+  EXPECT_EQ(o.mode, Options::Mode::History);
+  EXPECT_EQ(o.historyLocator, "kq7x2m");
+  // An option after --history is no locator.
+  o = ParseCommandLine({"--history", "--host", "tape:x.json"});
+  EXPECT_EQ(o.mode, Options::Mode::History);
+  EXPECT_EQ(o.historyLocator, "");
+  EXPECT_EQ(ParseCommandLine({"--record"}).mode, Options::Mode::Error);
+}
+
+TEST_F(HistoryRun, HistoryTextNamesDamagedLinesAndFindsTheLocatorInAnyCase) {
+  fs::create_directories(history);
+  std::ofstream(history / "ABC123.jsonl")
+      << R"({"record":"r1","kind":"start","time":"2026-12-12T10:00:00","window":"FrmFF","action":"save","locator":"ABC123"})"
+      << "\n{broken\n"
+      << R"({"record":"r1","kind":"end","outcome":"done","at":0})"
+      << "\n";
+  std::string warnings;
+  std::string text = HistoryText(history.string(), "abc123", warnings);
+  EXPECT_NE(text.find("ABC123  Modify fare: save  (done)"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("ABC123.jsonl:2: damaged line"), std::string::npos) << warnings;
+  warnings.clear();
+  EXPECT_EQ(HistoryText(history.string(), "ZZZ999", warnings), "No fare history.\n");
+  EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace
