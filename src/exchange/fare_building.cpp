@@ -178,9 +178,9 @@ std::string ExchangePreviewText(FrmExch& w) {
   return PreviewText(blocks, steps);
 }
 
-void ExchangeFareBuilding(FrmExch& w) {
-  Context& ctx = w.ctx();
-  Grid& grid = w.farTicket.grid;
+void FrmExch::CmdCalc_Click() {
+  Context& ctx = ctx_;
+  Grid& grid = farTicket.grid;
   const std::string separator = SeparatorCharacter(ctx.host);
 
   std::vector<std::string> saved;
@@ -197,7 +197,7 @@ void ExchangeFareBuilding(FrmExch& w) {
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
     history.Sheet(ChangedFields(grid.sheet(s), 9, 9, 0));
-    const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange);
+    const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange);
     if (!sent.ok) {
       history.Stopped(sent.answer, sent.failedEntry);
       // After a part went through: which fares reached the host and which did not.
@@ -209,16 +209,16 @@ void ExchangeFareBuilding(FrmExch& w) {
         ctx.desktop.MsgBox(text, mb::kExclamation, "Fares partly saved");
       }
       // The exchange stops on the error: its log is saved, as for any other stop.
-      w.cmdlog_Click();
+      cmdlog_Click();
       return;
     }
     saved.push_back(grid.sheet(s).name);
   }
 
   history.Done();
-  w.cmdEXC.enabled = true;
-  w.CmdCalc.enabled = false;
-  w.cmdEXC_Click();
+  cmdEXC.enabled = true;
+  CmdCalc.enabled = false;
+  cmdEXC_Click();
 }
 
 }  // namespace kf

@@ -41,6 +41,6 @@ ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, c
 // stop them, and the later stage as the steps it will take.
 std::string ExchangePreviewText(FrmExch& w);
 
-// The Exchange command (CmdCalc): sends every sheet's entries, then runs the ticket-modifier stage.
-void ExchangeFareBuilding(FrmExch& w);
+// The Exchange command itself is the window's CmdCalc_Click (fare_building.cpp): it sends
+// every sheet's entries, then runs the ticket-modifier stage.
 }  // namespace kf

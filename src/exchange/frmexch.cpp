@@ -460,8 +460,6 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
 
 void FrmExch::farTicket_SheetChanged(int, int newSheet) { farTicket.grid.SetAddressedSheet(newSheet); }
 
-void FrmExch::CmdCalc_Click() { ExchangeFareBuilding(*this); }
-
 void FrmExch::RefreshPreview() {
   txtPreview.geo = Text1.geo;
   if (!txtPreview.visible) {
@@ -470,6 +468,5 @@ void FrmExch::RefreshPreview() {
   }
   txtPreview.SetText(ExchangePreviewText(*this));
 }
-void FrmExch::cmdEXC_Click() { ExchangeTicketModifiers(*this); }
 
 }  // namespace kf

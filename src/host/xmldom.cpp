@@ -73,12 +73,21 @@ void Collect(const pugi::xml_node& from, const std::string& name, const XmlIndex
   }
 }
 
+// All text below n in document order, without recursion (answers may nest deeply).
 void AppendText(const pugi::xml_node& n, std::string& out) {
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-      out += c.value();
-    else if (c.type() == pugi::node_element)
-      AppendText(c, out);
+  std::vector<pugi::xml_node> stack;
+  for (pugi::xml_node c = n.first_child(); c;) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    if (c.type() == pugi::node_element && c.first_child()) {
+      stack.push_back(c);
+      c = c.first_child();
+      continue;
+    }
+    c = c.next_sibling();
+    while (!c && !stack.empty()) {
+      c = stack.back().next_sibling();
+      stack.pop_back();
+    }
   }
 }
 

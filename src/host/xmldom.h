@@ -60,7 +60,10 @@ class XmlNodeList {
   // Element i counted from 0; a missing item is an empty element whose reads raise
   // RuntimeError 91 (the tests that make a read safe are the callers').
   XmlElement Item(long i) const;
-  const std::vector<XmlElement>& items() const { return items_; }
+  const std::vector<XmlElement>& items() const& { return items_; }
+  // On a list that is about to go (a lookup's result used in place) the items move out, so
+  // that looping over them stays safe.
+  std::vector<XmlElement> items() && { return std::move(items_); }
 
  private:
   std::vector<XmlElement> items_;
