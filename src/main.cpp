@@ -14,9 +14,11 @@
 #include "app/gui/busy_host.h"
 #include "app/gui/gui_desktop.h"
 #include "app/script_runner.h"
+#include "common/codepage.h"
 #include "common/environment.h"
 #include "forms/desktop.h"
 #include "forms/form.h"
+#include "history/recording_host.h"
 #include "training/training_host.h"
 
 namespace {
@@ -45,6 +47,7 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   if (env.workingDirectory.empty()) env.workingDirectory = QDir::currentPath().toStdString();
   env.logFolder = env.workingDirectory;
   kf::SetLogFolders(options, env);
+  env.historyFolder = kf::DefaultHistoryFolder();
   std::string guideFolder = kf::BundledFolder("guide");
   if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 
@@ -56,6 +59,7 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   about.folders = {{"Program", kf::ExecutableFolder()},
                    {"Settings (dat32com.ini)", kf::DefaultSettingsFolder()},
                    {"Logs", env.logFolder},
+                   {"Fare history", env.historyFolder},
                    {"Scenarios", kf::BundledFolder("scenarios")},
                    {"User guide", guideFolder}};
   if (options.hostKind == "training")
@@ -74,6 +78,7 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   // Every host call from a window's event makes that window busy until the event ends.
   kf::BusyHostFactory busyHost(*host, [&desktop] { desktop.HostWork(); });
   kf::Context ctx(busyHost, desktop, env);
+  ctx.actions = dynamic_cast<kf::RecordingHost*>(host.get());
   kf::RegisterForms(ctx);
   ctx.forms.Show("FrmMain");
   desktop.RefreshViews();
@@ -98,7 +103,13 @@ int main(int argc, char** argv) {
       std::cerr << "kelmfare: " << options.error << "\n";
       return 2;
     case kf::Options::Mode::Script:
-      return kf::RunScript(options.script, std::cout, std::cerr, options.tokenFile);
+      return kf::RunScript(options.script, std::cout, std::cerr, options.tokenFile, options.recordFile);
+    case kf::Options::Mode::History: {
+      std::string warnings;
+      std::cout << kf::HistoryText(kf::DefaultHistoryFolder(), options.historyLocator, warnings);
+      std::cerr << warnings;
+      return 0;
+    }
     case kf::Options::Mode::ResetTraining: {
       std::string state = kf::DefaultTrainingStateFile(options.hostFile);
       if (!kf::ResetTrainingState(state)) {

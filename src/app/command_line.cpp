@@ -4,7 +4,11 @@
 #include <filesystem>
 
 #include "app/create_host.h"
+#include "common/codepage.h"
 #include "common/number.h"
+#include "common/text.h"
+#include "history/history_file.h"
+#include "history/recording_host.h"
 #include "training/tape_host.h"
 #include "training/training_host.h"
 
@@ -74,6 +78,11 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(ms) || !ParseWholeNumber(ms, kMaxAnswerDelayMs, delay))
         return fail("--delay needs a number of milliseconds from 0 to " + std::to_string(kMaxAnswerDelayMs));
       o.answerDelayMs = static_cast<int>(delay);
+    } else if (a == "--record") {
+      if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file for the session's tape");
+    } else if (a == "--history") {
+      o.mode = Options::Mode::History;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.historyLocator = args[++i];
     } else if (a == "--from-desktop") {
       o.fromDesktop = true;
     } else if (a == "--reset-training") {
@@ -99,6 +108,10 @@ std::string HelpText() {
          "  --token-file FILE        the remote host's token (default: $KELMFARE_TOKEN_FILE)\n"
          "  --delay MS               make the training host answer after MS milliseconds\n"
          "  --script FILE            run a script headless and print its transcript\n"
+         "  --record FILE            record every host entry and answer of the session as a tape\n"
+         "                           (replay it with --host tape:FILE)\n"
+         "  --history [LOCATOR]      print the fare history of a booking (all bookings when none),\n"
+         "                           newest first\n"
          "  --reset-training         put the training booking back as its scenario has it\n"
          "  --from-desktop           started from the desktop menu: logs go to ~/.local/share/kelmfare/logs\n"
          "  --help, -h               show this help\n"
@@ -110,6 +123,14 @@ std::string VersionText() {
   return std::string("kelmfare ") + KF_VERSION + "\n";
 #else
   return "kelmfare 0.1.0\n";
+#endif
+}
+
+std::string VersionNumber() {
+#ifdef KF_VERSION
+  return KF_VERSION;
+#else
+  return "0.1.0";
 #endif
 }
 
@@ -175,6 +196,13 @@ std::string DefaultSettingsFolder() {
   return folder;
 }
 
+std::string HistoryText(const std::string& folder, const std::string& locator, std::string& warnings) {
+  std::vector<std::string> w;
+  std::string text = HistoryReport(ReadHistory(folder, UCase(Trim(locator)), w));
+  for (const std::string& l : w) warnings += "kelmfare: " + l + "\n";
+  return Cp1252ToUtf8(text);
+}
+
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,
                                            std::string& error, std::function<void(const std::string&)> problem) {
   try {
@@ -187,9 +215,16 @@ std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environ
     if (options.hostKind == "training") c.stateFile = DefaultTrainingStateFile(options.hostFile);
     c.answerDelayMs = options.answerDelayMs;
     c.idle = std::move(idle);
-    c.problem = std::move(problem);
+    c.problem = problem;
     c.env = &env;
-    return CreateHost(c);
+    RecorderOptions r;
+    r.tapeFile = options.recordFile;
+    r.historyFolder = env.historyFolder;
+    r.hostKind = options.hostKind;
+    r.version = VersionNumber();
+    r.now = env.now;
+    r.problem = problem;
+    return std::make_unique<RecordingHost>(CreateHost(c), std::move(r));
   } catch (const std::exception& e) {
     error = e.what();
     return nullptr;

@@ -10,20 +10,24 @@
 namespace kf {
 
 struct Options {
-  enum class Mode { Gui, Script, Help, Version, ResetTraining, Error };
+  enum class Mode { Gui, Script, Help, Version, ResetTraining, History, Error };
   Mode mode = Mode::Gui;
   std::string hostKind = "training";  // "training", "tape" or "remote"
   std::string hostFile;               // scenario or tape file, or the remote URL; empty: the bundled default scenario
   std::string tokenFile;              // the remote host's token file (else $KELMFARE_TOKEN_FILE)
   std::string script;
-  int answerDelayMs = -1;    // training host answer delay; -1: the scenario's own
-  bool fromDesktop = false;  // started from the desktop entry: logs go to the user's data folder
-  std::string error;         // Mode::Error
+  std::string recordFile;      // --record: the session's tape goes there
+  std::string historyLocator;  // --history LOCATOR (empty: all bookings)
+  int answerDelayMs = -1;      // training host answer delay; -1: the scenario's own
+  bool fromDesktop = false;    // started from the desktop entry: logs go to the user's data folder
+  std::string error;           // Mode::Error
 };
 
 Options ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
 std::string VersionText();
+// The version alone ("0.1.0"), as the fare history records it.
+std::string VersionNumber();
 
 // The folder holding the running program.
 std::string ExecutableFolder();
@@ -47,7 +51,11 @@ std::string HostDescription(const Options& options);
 // The folder where the GUI keeps the settings file dat32com.ini (created when missing).
 std::string DefaultSettingsFolder();
 
-// Creates the host the options choose for an interactive run; on failure returns nullptr and
+// What `kelmfare --history [LOCATOR]` prints (UTF-8); damaged lines are named in warnings.
+std::string HistoryText(const std::string& folder, const std::string& locator, std::string& warnings);
+
+// Creates the host the options choose for an interactive run, wrapped in the session recorder
+// (a RecordingHost: the --record tape and the fare history); on failure returns nullptr and
 // sets error to a message naming the file and what is wrong.
 // problem is told of later host troubles the agent must see (an unwritable training state).
 std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environment& env, std::function<void()> idle,

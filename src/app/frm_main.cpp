@@ -2,6 +2,7 @@
 
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
+#include "history/frm_history.h"
 #include "quote/frmquote.h"
 
 namespace kf {
@@ -10,17 +11,22 @@ FrmMain::FrmMain(Context& ctx)
     : Form(ctx, "FrmMain", "Kelm Fare"),
       cmdQuote(Add<Button>("cmdQuote")),
       cmdModify(Add<Button>("cmdModify")),
-      cmdExch(Add<Button>("cmdExch")) {
-  geo = {0, 0, 2820, 2865};
+      cmdExch(Add<Button>("cmdExch")),
+      cmdHistory(Add<Button>("cmdHistory")) {
+  geo = {0, 0, 2820, 3525};
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
   cmdModify.caption = "Modify fare";
   cmdModify.geo = {480, 1020, 1815, 495};
   cmdExch.caption = "Exchange";
   cmdExch.geo = {480, 1800, 1815, 495};
+  // The fare history of the write actions, below the three tasks.
+  cmdHistory.caption = "History";
+  cmdHistory.geo = {480, 2700, 1815, 405};
   cmdQuote.onClick = [this] { Open("frmquote"); };
   cmdModify.onClick = [this] { Open("FrmFF"); };
   cmdExch.onClick = [this] { Open("frmexch"); };
+  cmdHistory.onClick = [this] { Open("FrmHistory"); };
 }
 
 void FrmMain::Form_Activate() {
@@ -39,6 +45,7 @@ void RegisterForms(Context& ctx) {
   ctx.forms.Register("frmquote", [&ctx] { return std::make_unique<FrmQuote>(ctx); });
   ctx.forms.Register("FrmFF", [&ctx] { return std::make_unique<FrmFF>(ctx); });
   ctx.forms.Register("frmexch", [&ctx] { return std::make_unique<FrmExch>(ctx); });
+  ctx.forms.Register("FrmHistory", [&ctx] { return std::make_unique<FrmHistory>(ctx); });
 }
 
 }  // namespace kf

@@ -14,12 +14,13 @@ class FrmMain : public Form {
   Button& cmdQuote;
   Button& cmdModify;
   Button& cmdExch;
+  Button& cmdHistory;
 
  private:
   void Open(const std::string& window);
 };
 
-// Registers the four windows with the context's window manager.
+// Registers the windows with the context's window manager.
 void RegisterForms(Context& ctx);
 
 }  // namespace kf

@@ -17,6 +17,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "forms/form.h"
+#include "history/recording_host.h"
 #include "host/transcript.h"
 #include "net/remote_host.h"
 #include "training/tape_host.h"
@@ -135,7 +136,7 @@ int ToInt(const std::string& s, const char* what) {
 
 class Runner {
  public:
-  Runner(std::string path, std::ostream& out, std::string tokenFile)
+  Runner(std::string path, std::ostream& out, std::ostream& err, std::string tokenFile, const std::string& recordFile)
       : path_(std::move(path)), tokenFile_(std::move(tokenFile)), transcript_(out), desktop_(transcript_) {
     folder_ = fs::path(path_).parent_path().string();
     char tmpl[] = "/tmp/kelmfare-script-XXXXXX";
@@ -144,7 +145,19 @@ class Runner {
     env_ = Environment::System();
     env_.now = [this] { return clockFixed_ ? clock_ : Environment::System().now(); };
     env_.programFolder = fs::absolute(folder_.empty() ? "." : folder_).string();
-    ctx_ = std::make_unique<Context>(recording_, desktop_, env_);
+    // The fare history of a run stays in the run's own folder unless a folder is named.
+    const char* historyDir = std::getenv("KELMFARE_HISTORY_DIR");
+    env_.historyFolder = historyDir && *historyDir ? std::string(historyDir) : settingsFolder_ + "history";
+    RecorderOptions r;
+    r.tapeFile = recordFile;
+    r.historyFolder = env_.historyFolder;
+    r.version = VersionNumber();
+    r.now = env_.now;
+    r.problem = [&err](const std::string& text) { err << "kelmfare: " << text << "\n"; };
+    session_ = std::make_unique<RecordingHost>(proxy_, std::move(r));
+    recording_ = std::make_unique<RecordingHostFactory>(*session_, transcript_);
+    ctx_ = std::make_unique<Context>(*recording_, desktop_, env_);
+    ctx_->actions = session_.get();
     RegisterForms(*ctx_);
   }
   ~Runner() {
@@ -158,7 +171,8 @@ class Runner {
     if (!started_) throw ScriptError("restart needs a program that has run");
     Environment env = ctx_->env;
     retired_.push_back(std::move(ctx_));  // its windows may still be referenced while unwinding
-    ctx_ = std::make_unique<Context>(recording_, desktop_, env);
+    ctx_ = std::make_unique<Context>(*recording_, desktop_, env);
+    ctx_->actions = session_.get();
     RegisterForms(*ctx_);
     desktop_.answers.clear();
     ctx_->forms.Show("FrmMain");
@@ -226,6 +240,7 @@ class Runner {
     c.settingsFolder = settingsFolder_;
     c.env = &env_;
     c.transcript = &transcript_;
+    session_->SetHostKind(kind);
     try {
       proxy_.target = CreateHost(c);
     } catch (const std::exception& e) {
@@ -305,11 +320,11 @@ class Runner {
       if (a.size() != n) throw ScriptError(std::string("usage: ") + usage);
     };
     if (cmd == "open") {
-      need(2, "open quote | modify | exchange");
+      need(2, "open quote | modify | exchange | history");
       static const std::map<std::string, std::string> buttons = {
-          {"quote", "cmdQuote"}, {"modify", "cmdModify"}, {"exchange", "cmdExch"}};
+          {"quote", "cmdQuote"}, {"modify", "cmdModify"}, {"exchange", "cmdExch"}, {"history", "cmdHistory"}};
       auto it = buttons.find(a[1]);
-      if (it == buttons.end()) throw ScriptError("usage: open quote | modify | exchange");
+      if (it == buttons.end()) throw ScriptError("usage: open quote | modify | exchange | history");
       Form* menu = ctx_->forms.Get("FrmMain");
       if (!menu || !menu->visible) throw ScriptError("the main menu is no longer shown");
       auto* b = static_cast<Button*>(menu->Find(it->second));
@@ -453,8 +468,9 @@ class Runner {
   StreamTranscript transcript_;
   ScriptDesktop desktop_;
   ProxyHost proxy_;
-  RecordingHostFactory recording_{proxy_, transcript_};
-  Environment env_;  // the host's clock; the program's environment is ctx_->env
+  std::unique_ptr<RecordingHost> session_;           // the session's tape and fare history
+  std::unique_ptr<RecordingHostFactory> recording_;  // the transcript's "> " and "X " lines
+  Environment env_;                                  // the host's clock; the program's environment is ctx_->env
   std::unique_ptr<Context> ctx_;
   std::vector<std::unique_ptr<Context>> retired_;
   TapeHost* tape_ = nullptr;
@@ -468,7 +484,8 @@ class Runner {
 
 }  // namespace
 
-int RunScript(const std::string& path, std::ostream& out, std::ostream& err, const std::string& tokenFile) {
+int RunScript(const std::string& path, std::ostream& out, std::ostream& err, const std::string& tokenFile,
+              const std::string& recordFile) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     err << path << ": cannot read the script: it is a folder, not a file\n";
@@ -490,7 +507,7 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err, con
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  Runner runner(path, out, tokenFile);
+  Runner runner(path, out, err, tokenFile, recordFile);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string t = Trim(lines[i]);
     if (t.empty() || t[0] == '#') continue;

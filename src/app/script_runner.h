@@ -10,7 +10,9 @@ namespace kf {
 // (unknown command or control, bad arguments, unreadable script or tape), with a message on
 // err naming the file and line.
 // tokenFile: the remote host's token file (else $KELMFARE_TOKEN_FILE).
+// recordFile: where the session's tape goes (empty: not recorded). The fare history goes to
+// $KELMFARE_HISTORY_DIR when set, else to a fresh folder of the run.
 int RunScript(const std::string& path, std::ostream& out, std::ostream& err,
-              const std::string& tokenFile = std::string());
+              const std::string& tokenFile = std::string(), const std::string& recordFile = std::string());
 
 }  // namespace kf

@@ -172,9 +172,13 @@ void PfcZpLists::AddSegment(const std::string& departureCity, const std::string&
   }
 }
 
+bool TaxTotalIncomplete(const Decimal& tax, const Decimal& sum) {
+  return !(tax == sum || (!tax.IsZero() && !sum.IsZero()));
+}
+
 static bool CheckTotal(Desktop& desktop, const Decimal& tax, const Decimal& sum, const std::string& message,
                        FareUpdateSender sender) {
-  if (tax == sum || (!tax.IsZero() && !sum.IsZero())) return true;
+  if (!TaxTotalIncomplete(tax, sum)) return true;
   if (desktop.MsgBox(message, mb::kRetryCancelCritical, FareUpdateTitle(sender)) == vbCancel) desktop.EndProgram();
   return false;
 }

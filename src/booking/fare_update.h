@@ -138,6 +138,8 @@ struct PfcZpLists {
 // error: the agent is asked "INCOMPLETE PFC INFORMATION EXISTS" with Retry and Cancel. True
 // means go on; false (Retry) means send nothing and return to the window; Cancel ends the
 // program.
+// Whether those checks stop: the tax and the sum differ and either is 0.
+bool TaxTotalIncomplete(const Decimal& tax, const Decimal& sum);
 bool CheckPfcTotal(Desktop& desktop, const Decimal& xfTax, const Decimal& pfcSum, FareUpdateSender sender);
 // The same for the ZP tax against the ZP amounts, "NEED TOTAL TAX FOR BREAKDOWN ZP" (the
 // exchange's check).

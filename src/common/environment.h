@@ -15,6 +15,7 @@ struct Environment {
   std::string programFolder;     // aircode.txt and the help file
   std::string workingDirectory;  // kelmfare.log
   std::string logFolder;         // exchange.log
+  std::string historyFolder;     // the fare history (one file per booking); empty: none kept
   std::string helpFile;          // the user guide; empty: the help file in the program folder
 
   // The system's clock, "." and month-first unless told otherwise.

@@ -1,10 +1,12 @@
 #include "exchange/fare_building.h"
 
 #include "booking/fare_update.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "exchange/frmexch.h"
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "forms/entry_preview.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -114,44 +116,90 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   return out;
 }
 
-void FrmExch::CmdCalc_Click() {
-  Context& ctx = ctx_;
-  Grid& grid = farTicket.grid;
-  const std::string separator = SeparatorCharacter(ctx.host);
-
+ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator) {
+  ExchangePlan plan;
   // A new fare amount needs its tour code, on every sheet, before anything is sent.
   for (int s = 1; s <= grid.SheetCount(); ++s) {
     const Sheet& sheet = grid.sheet(s);
     for (int r = 1; r <= sheet.MaxRows(); ++r) {
       if (RowLabel(sheet, r) != kNewAmountLabel) continue;
       if (Val(sheet.Text(kNetFare.visible, r)) > Decimal(0) && sheet.Text(kRoeOrTourCode.visible, r).empty()) {
-        ctx.desktop.MsgBox("Tour code should not be empty", mb::kRetryCancelCritical, "Kelm Exchange");
-        return;
+        plan.refusal = "Tour code should not be empty";
+        plan.refusalCode = mb::kRetryCancelCritical;
+        return plan;
       }
     }
   }
-
-  // Every sheet's entries are composed, and every amount checked, before anything goes out,
-  // so a bad cell never leaves the fares half done.
-  std::vector<ExchangeSheetEntries> composed;
-  composed.reserve(static_cast<size_t>(grid.SheetCount()));
+  // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
   for (int s = 1; s <= grid.SheetCount(); ++s) {
-    composed.push_back(BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator));
-    const ExchangeSheetEntries& sheet = composed.back();
-    if (sheet.badAmount.empty()) continue;
-    ctx.desktop.MsgBox(
-        "The amount " + sheet.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.",
-        mb::kCritical, "Kelm Exchange");
+    ExchangeSheetEntries e = BuildExchangeSheetEntries(grid.sheet(s), separator, decimalSeparator);
+    if (!e.badAmount.empty()) {
+      plan.sends.clear();
+      plan.refusal =
+          "The amount " + e.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.";
+      plan.refusalCode = mb::kCritical;
+      return plan;
+    }
+    if (HasUpdateEntry(e.entries)) plan.sends.push_back(ExchangeSend{s, std::move(e)});
+  }
+  return plan;
+}
+
+std::string ExchangePreviewText(FrmExch& w) {
+  Context& ctx = w.ctx();
+  const Grid& grid = w.farTicket.grid;
+  std::vector<PreviewBlock> blocks;
+  std::vector<std::string> steps;
+  try {
+    const ExchangePlan plan = BuildExchangePlan(grid, SeparatorCharacter(ctx.host), ctx.env.decimalSeparator);
+    if (!plan.refusal.empty()) blocks.push_back({"", {}, {plan.refusal}});
+    for (const ExchangeSend& send : plan.sends) {
+      PreviewBlock b;
+      b.title = grid.sheet(send.sheet).name;
+      if (TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum)) b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
+      if (TaxTotalIncomplete(send.e.zpTax, send.e.zpSum)) b.warnings.push_back("NEED TOTAL TAX FOR BREAKDOWN ZP");
+      b.entries = send.e.entries;
+      blocks.push_back(std::move(b));
+    }
+  } catch (const RuntimeError& e) {
+    blocks.push_back({"", {}, {"The entries cannot be built: " + e.description()}});
+  }
+  // The later stage depends on the host's answers: its steps, not its entries.
+  std::string tickets;
+  for (int s = 1; s <= grid.SheetCount(); ++s) {
+    const std::string t = grid.sheet(s).Text(kColTicket, 1);
+    if (!t.empty()) tickets += (tickets.empty() ? "" : ", ") + t;
+  }
+  steps = {"end the transaction (r.sordane, ER)",
+           "ticket modifiers for tickets " + (tickets.empty() ? std::string("(none)") : tickets) +
+               ", exchange mask filled with the paid taxes, additional collection checked",
+           "tour code or net fare added, transaction ended",
+           "exchanged tickets written as remarks from a free work area, booking queued"};
+  return PreviewText(blocks, steps);
+}
+
+void FrmExch::CmdCalc_Click() {
+  Context& ctx = ctx_;
+  Grid& grid = farTicket.grid;
+  const std::string separator = SeparatorCharacter(ctx.host);
+
+  std::vector<std::string> saved;
+  const ExchangePlan plan = BuildExchangePlan(grid, separator, ctx.env.decimalSeparator);
+  if (!plan.refusal.empty()) {
+    ctx.desktop.MsgBox(plan.refusal, plan.refusalCode, "Kelm Exchange");
     return;
   }
 
-  std::vector<std::string> saved;
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries& sheet = composed[static_cast<size_t>(s - 1)];
-    if (!HasUpdateEntry(sheet.entries)) continue;
+  ActionScope history(ctx, "frmexch", "fare building");
+  for (const ExchangeSend& send : plan.sends) {
+    const int s = send.sheet;
+    const ExchangeSheetEntries& sheet = send.e;
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    if (!SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange).ok) {
+    history.Sheet(ChangedFields(grid.sheet(s), 9, 9, 0));
+    const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange);
+    if (!sent.ok) {
+      history.Stopped(sent.answer, sent.failedEntry);
       // After a part went through: which fares reached the host and which did not.
       if (!saved.empty()) {
         std::string text = "Saved:";
@@ -167,6 +215,7 @@ void FrmExch::CmdCalc_Click() {
     saved.push_back(grid.sheet(s).name);
   }
 
+  history.Done();
   cmdEXC.enabled = true;
   CmdCalc.enabled = false;
   cmdEXC_Click();

@@ -7,6 +7,7 @@
 #include "grid/grid.h"
 
 namespace kf {
+class FrmExch;
 
 // One exchange sheet's entry list, with the totals the checks before sending compare.
 struct ExchangeSheetEntries {
@@ -21,6 +22,24 @@ struct ExchangeSheetEntries {
 // totals and filing. Amounts go out with "." whatever the system's decimalSeparator.
 ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
                                                char decimalSeparator = '.');
+
+// What the Exchange command would send now: the sheets with an update entry, in sheet order,
+// with their entry lists; or why it would send nothing (a missing tour code, an amount that is
+// no plain number) with that message's button code. The command sends exactly these.
+struct ExchangeSend {
+  int sheet;
+  ExchangeSheetEntries e;
+};
+struct ExchangePlan {
+  std::vector<ExchangeSend> sends;
+  std::string refusal;
+  int refusalCode = 0;
+};
+ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator);
+
+// The entry preview of the exchange window: the plan's entries per sheet, the checks that would
+// stop them, and the later stage as the steps it will take.
+std::string ExchangePreviewText(FrmExch& w);
 
 // The Exchange command itself is the window's CmdCalc_Click (fare_building.cpp): it sends
 // every sheet's entries, then runs the ticket-modifier stage.

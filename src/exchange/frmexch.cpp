@@ -67,7 +67,9 @@ FrmExch::FrmExch(Context& ctx)
       cmdEXC(Add<Button>("cmdEXC")),
       cmdSOver(Add<Button>("cmdSOver")),
       cmdlog(Add<Button>("cmdlog")),
-      Command2(Add<Button>("Command2")) {
+      Command2(Add<Button>("Command2")),
+      chkPreview(Add<CheckBox>("chkPreview")),
+      txtPreview(Add<TextBox>("txtPreview")) {
   geo = {0, 0, kWindowWidth, kPassengerLayoutHeight};
   growControl = "farTicket";
 
@@ -154,6 +156,13 @@ FrmExch::FrmExch(Context& ctx)
   // Log.
   Text1.multiLine = true;
   Text1.geo = {kMargin, 5070, kInnerWidth, 1515};
+  chkPreview.caption = "Show entries";
+  chkPreview.geo = {8100, 150, 1560, 300};
+  txtPreview.multiLine = true;
+  txtPreview.locked = true;
+  txtPreview.visible = false;
+  txtPreview.fontName = "Courier New";
+  txtPreview.geo = Text1.geo;
 
   chkALL.onClick = [this] { chkALL_Click(); };
   cmdSOver.onClick = [this] { cmdSOver_Click(); };
@@ -162,11 +171,25 @@ FrmExch::FrmExch(Context& ctx)
     ctx_.desktop.LogSaved(LogFilePath());
   };
   Command2.onClick = [this] { Command2_Click(); };
-  CmdRET.onClick = [this] { CmdRET_Click(); };
+  CmdRET.onClick = [this] {
+    CmdRET_Click();
+    RefreshPreview();
+  };
   CmdCalc.onClick = [this] { CmdCalc_Click(); };
   cmdEXC.onClick = [this] { cmdEXC_Click(); };
-  farTicket.grid.onChange = [this](int col, int row) { farTicket_Change(col, row); };
-  farTicket.grid.onButtonClicked = [this](int col, int row) { farTicket_ButtonClicked(col, row); };
+  farTicket.grid.onChange = [this](int col, int row) {
+    farTicket_Change(col, row);
+    RefreshPreview();
+  };
+  farTicket.grid.onButtonClicked = [this](int col, int row) {
+    farTicket_ButtonClicked(col, row);
+    RefreshPreview();
+  };
+  chkPreview.onClick = [this] {
+    txtPreview.visible = chkPreview.value == 1;
+    Text1.visible = !txtPreview.visible;
+    RefreshPreview();
+  };
   farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
 }
 
@@ -437,5 +460,14 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
 }
 
 void FrmExch::farTicket_SheetChanged(int, int newSheet) { farTicket.grid.SetAddressedSheet(newSheet); }
+
+void FrmExch::RefreshPreview() {
+  txtPreview.geo = Text1.geo;
+  if (!txtPreview.visible) {
+    if (!txtPreview.Text().empty()) txtPreview.SetText("");
+    return;
+  }
+  txtPreview.SetText(ExchangePreviewText(*this));
+}
 
 }  // namespace kf

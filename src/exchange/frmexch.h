@@ -27,6 +27,8 @@ class FrmExch : public Form {
   void farTicket_Change(int col, int row);
   void farTicket_ButtonClicked(int col, int row);
   void farTicket_SheetChanged(int oldSheet, int newSheet);
+  // Fills txtPreview with what the Exchange command would send now (when it is shown).
+  void RefreshPreview();
 
   // Controls, by their own names.
   GridControl& far;
@@ -49,6 +51,8 @@ class FrmExch : public Form {
   Button& cmdSOver;
   Button& cmdlog;
   Button& Command2;
+  CheckBox& chkPreview;  // shows the entries Exchange would send in place of the log
+  TextBox& txtPreview;
 
   // The help file set at load.
   std::string helpFile;

@@ -394,10 +394,16 @@ class TicketModifierStage {
 }  // namespace
 
 void FrmExch::cmdEXC_Click() {
+  ActionScope history(ctx_, "frmexch", "ticket modifiers");
   try {
     TicketModifierStage(
         ctx_, farTicket.grid, Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
         .Run();
+    // The stage ends with the button off when it ran to its end; else it stopped on an answer.
+    if (cmdEXC.enabled)
+      history.Stopped();
+    else
+      history.Done();
   } catch (const RuntimeError&) {
     // A failing host object stops the routine like any other error: the log is saved first.
     try {

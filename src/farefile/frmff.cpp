@@ -36,7 +36,9 @@ FrmFF::FrmFF(Context& ctx)
       farFF(Add<GridControl>("farFF")),
       CmdSave(Add<Button>("CmdSave")),
       cmdlog(Add<Button>("cmdlog")),
-      Text1(Add<TextBox>("Text1")) {
+      Text1(Add<TextBox>("Text1")),
+      chkPreview(Add<CheckBox>("chkPreview")),
+      txtPreview(Add<TextBox>("txtPreview")) {
   geo = {0, 0, 12960, 8280};
   growControl = "farFF";
   Label1.caption = "Select FF";
@@ -52,16 +54,37 @@ FrmFF::FrmFF(Context& ctx)
   farFF.geo = {120, 600, 12720, 5400};
   Text1.multiLine = true;
   Text1.geo = {120, 6120, 12720, 2040};
+  chkPreview.caption = "Show entries to send";
+  chkPreview.geo = {7080, 120, 2400, 315};
+  txtPreview.multiLine = true;
+  txtPreview.locked = true;
+  txtPreview.visible = false;
+  txtPreview.fontName = "Courier New";
+  txtPreview.geo = Text1.geo;
 
-  CmdRetrieve.onClick = [this] { CmdRetrieve_Click(); };
+  CmdRetrieve.onClick = [this] {
+    CmdRetrieve_Click();
+    RefreshPreview();
+  };
   CboFF.onClick = [this] { CboFF_Click(); };
   CmdSave.onClick = [this] { CmdSave_Click(); };
   cmdlog.onClick = [this] {
     cmdlog_Click();
     ctx_.desktop.LogSaved(JoinPath(ctx_.env.workingDirectory, "kelmfare.log"));
   };
-  farFF.grid.onChange = [this](int col, int row) { farFF_Change(col, row); };
-  farFF.grid.onButtonClicked = [this](int col, int row) { farFF_ButtonClicked(col, row); };
+  farFF.grid.onChange = [this](int col, int row) {
+    farFF_Change(col, row);
+    RefreshPreview();
+  };
+  farFF.grid.onButtonClicked = [this](int col, int row) {
+    farFF_ButtonClicked(col, row);
+    RefreshPreview();
+  };
+  chkPreview.onClick = [this] {
+    txtPreview.visible = chkPreview.value == 1;
+    Text1.visible = !txtPreview.visible;
+    RefreshPreview();
+  };
   farFF.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farFF_SheetChanged(oldSheet, newSheet); };
 }
 

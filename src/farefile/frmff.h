@@ -51,6 +51,20 @@ class FrmFF : public Form {
   // Whether any visible cell of the sheet differs from its loaded copy: a sheet without such a
   // cell has no entries to send.
   static bool SheetDiffersFromLoaded(const Sheet& s);
+  // What Save would send now: the entry lists of the sheets that send anything, in sheet
+  // order, or why it would send nothing (an amount that is no plain number). Save sends
+  // exactly these; the entry preview shows them.
+  struct SheetSend {
+    int sheet;
+    SheetEntries e;
+  };
+  struct SavePlan {
+    std::vector<SheetSend> sends;
+    std::string refusal;
+  };
+  SavePlan BuildSaveEntries(const std::string& separator, char decimalSeparator);
+  // Fills txtPreview with what Save would send now (when it is shown).
+  void RefreshPreview();
 
   // Controls, by their own names.
   Label& Label1;
@@ -60,6 +74,8 @@ class FrmFF : public Form {
   Button& CmdSave;
   Button& cmdlog;
   TextBox& Text1;
+  CheckBox& chkPreview;  // shows the entries Save would send in place of the log
+  TextBox& txtPreview;
 
   // Set at the end of a successful retrieve, cleared when the window closes.
   bool sheetsLoaded = false;

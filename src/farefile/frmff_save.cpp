@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "farefile/frmff.h"
+#include "forms/entry_preview.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -143,6 +144,51 @@ FrmFF::SheetEntries FrmFF::BuildSheetEntries(const Sheet& s, const std::string& 
   return result;
 }
 
+FrmFF::SavePlan FrmFF::BuildSaveEntries(const std::string& separator, char decimalSeparator) {
+  Grid& g = farFF.grid;
+  auto sheetName = [&g](int k) { return g.sheet(k).Text(kTag, 0) + " " + g.sheet(k).name; };
+  // The entry lists of the sheets that send anything, in sheet order. A sheet whose cells all
+  // equal their loaded copies is passed over without building anything.
+  SavePlan plan;
+  for (int k = 1; k <= g.SheetCount(); ++k) {
+    if (!SheetDiffersFromLoaded(g.sheet(k))) continue;
+    SheetEntries e = BuildSheetEntries(g.sheet(k), separator, decimalSeparator);
+    if (e.entries.empty()) continue;
+    if (!e.badAmount.empty()) {
+      plan.sends.clear();
+      plan.refusal =
+          "The amount in " + e.badAmount + " of " + sheetName(k) + " is not a plain number. Nothing was saved.";
+      return plan;
+    }
+    plan.sends.push_back(SheetSend{k, std::move(e)});
+  }
+  return plan;
+}
+
+void FrmFF::RefreshPreview() {
+  if (!txtPreview.visible) {
+    if (!txtPreview.Text().empty()) txtPreview.SetText("");
+    return;
+  }
+  Grid& g = farFF.grid;
+  std::vector<PreviewBlock> blocks;
+  try {
+    SavePlan plan = BuildSaveEntries(SeparatorCharacter(ctx_.host), ctx_.env.decimalSeparator);
+    if (!plan.refusal.empty()) blocks.push_back({"", {}, {plan.refusal}});
+    for (const SheetSend& send : plan.sends) {
+      PreviewBlock b;
+      b.title = g.sheet(send.sheet).Text(kTag, 0) + " " + g.sheet(send.sheet).name;
+      if (send.e.fromChanges && TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum))
+        b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
+      b.entries = send.e.entries;
+      blocks.push_back(std::move(b));
+    }
+  } catch (const RuntimeError& e) {
+    blocks.push_back({"", {}, {"The entries cannot be built: " + e.description()}});
+  }
+  txtPreview.SetText(PreviewText(blocks));
+}
+
 void FrmFF::CmdSave_Click() {
   std::string separator = SeparatorCharacter(ctx_.host);
   Grid& g = farFF.grid;
@@ -154,39 +200,29 @@ void FrmFF::CmdSave_Click() {
   auto sheetName = [&g](int k) { return g.sheet(k).Text(kTag, 0) + " " + g.sheet(k).name; };
   const char decimalSeparator = ctx_.env.decimalSeparator;
 
-  // The entry lists of the sheets that send anything, in sheet order. A sheet whose cells all
-  // equal their loaded copies is passed over without building anything.
-  struct ToSend {
-    int sheet;
-    SheetEntries e;
-  };
-  std::vector<ToSend> sends;
-  for (int k = 1; k <= g.SheetCount(); ++k) {
-    if (!SheetDiffersFromLoaded(g.sheet(k))) continue;
-    SheetEntries e = BuildSheetEntries(g.sheet(k), separator, decimalSeparator);
-    if (e.entries.empty()) continue;
-    // Every amount is checked before anything goes out, so a bad cell never leaves a save half done.
-    if (!e.badAmount.empty()) {
-      ctx_.desktop.MsgBox(
-          "The amount in " + e.badAmount + " of " + sheetName(k) + " is not a plain number. Nothing was saved.",
-          mb::kCritical, "Kelm Fare");
-      return;
-    }
-    sends.push_back(ToSend{k, std::move(e)});
+  SavePlan plan = BuildSaveEntries(separator, decimalSeparator);
+  // Every amount is checked before anything goes out, so a bad cell never leaves a save half done.
+  if (!plan.refusal.empty()) {
+    ctx_.desktop.MsgBox(plan.refusal, mb::kCritical, "Kelm Fare");
+    return;
   }
+  const std::vector<SheetSend>& sends = plan.sends;
 
   bool answered = false;
   std::string answer;
   std::vector<std::string> saved;
+  ActionScope history(ctx_, "FrmFF", "save");
   for (size_t i = 0; i < sends.size(); ++i) {
     const int k = sends[i].sheet;
     const SheetEntries& e = sends[i].e;
     g.SetAddressedSheet(k);
     if (e.fromChanges && !CheckPfcTotal(ctx_.desktop, e.xfTax, e.pfcSum, FareUpdateSender::FareModify)) return;
+    history.Sheet(ChangedFields(g.sheet(k), 11, 11, 12));
     FareUpdateResult r = SendFareUpdateEntries(ctx_, e.entries, Text1, FareUpdateSender::FareModify);
     answered = true;
     answer = r.answer;
     if (!r.ok) {
+      history.Stopped(r.answer, r.failedEntry);
       // After a part of the save went through: which fares reached the host and which did not.
       std::vector<std::string> notSaved;
       for (size_t later = i; later < sends.size(); ++later) notSaved.push_back(sheetName(sends[later].sheet));
@@ -202,6 +238,7 @@ void FrmFF::CmdSave_Click() {
     }
     saved.push_back(sheetName(k));
   }
+  history.Done();
   if (answered) ctx_.desktop.MsgBox(ReplaceAll(answer, ">FBF", ""), mb::kOk, "Changes saved");
   ctx_.desktop.EndProgram();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/environment.h"
+#include "forms/action_log.h"
 #include "forms/controls.h"
 #include "forms/desktop.h"
 #include "host/host.h"
@@ -53,6 +54,7 @@ struct Context {
   Environment env;
   SharedValues shared;
   FormManager forms;
+  ActionLog* actions = nullptr;  // the session recorder, told of write actions (may be none)
 };
 
 class Form {

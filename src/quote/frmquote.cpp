@@ -546,16 +546,19 @@ void FrmQuote::faropt_ButtonClicked(int col, int row) {
     entry = Mid(filing, gap + 3);
   }
 
+  ActionScope history(ctx_, "frmquote", "filing");
   WaitIndicator wait(*this);
   auto terminal = ctx_.host.CreateTerminal();
   for (const std::string& line : ReadResponseLines(*terminal, entry)) {
     if (Contains(line, kUnableToFile)) {
+      history.Stopped(line, entry);
       wait.Stop();
       ctx_.desktop.MsgBox(line, mb::kCritical, "Kelm fare");
       return;
     }
   }
   wait.Stop();
+  history.Done();
   ctx_.shared.OpenedFromQuote = true;
   ctx_.forms.Show("FrmFF");
   ctx_.forms.Hide(*this);

@@ -73,25 +73,26 @@ class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
   }
   std::vector<std::string> VisibleViews() {
     std::vector<std::string> names;
-    for (const char* n : {"FrmMain", "frmquote", "FrmFF", "frmexch"})
+    for (const char* n : {"FrmMain", "frmquote", "FrmFF", "frmexch", "FrmHistory"})
       if (view::FormView* v = View(n); v && v->isVisible()) names.push_back(n);
     return names;
   }
 };
 
-TEST_F(MainMenuTest, MenuShowsThreeButtonsWithTheirCaptions) {
+TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   view::FormView* menu = View("FrmMain");
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->windowTitle(), "Kelm Fare");
-  EXPECT_EQ(menu->DesignedSize(), QSize(188, 191));
+  EXPECT_EQ(menu->DesignedSize(), QSize(188, 235));
   struct {
     const char* name;
     const char* caption;
     QRect geometry;
   } buttons[] = {{"cmdQuote", "&Quote fare", QRect(32, 16, 121, 33)},
                  {"cmdModify", "&Modify fare", QRect(32, 68, 121, 33)},
-                 {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)}};
+                 {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)},
+                 {"cmdHistory", "&History", QRect(32, 180, 121, 27)}};
   for (const auto& b : buttons) {
     auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
     ASSERT_NE(w, nullptr) << b.name;
@@ -102,7 +103,7 @@ TEST_F(MainMenuTest, MenuShowsThreeButtonsWithTheirCaptions) {
   // The activation placed the menu above the middle of the screen.
   QCoreApplication::processEvents();
   int screenTwips = desktop.ScreenHeightTwips();
-  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (2865 / 3.0)));
+  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (3525 / 3.0)));
   EXPECT_EQ(menu->pos().y(), view::TwipsToPx(ctx->forms.Get("FrmMain")->geo.top));
 }
 
@@ -124,7 +125,8 @@ TEST_P(MainMenuTest, PressingAButtonShowsExactlyItsWindowAndHidesTheMenu) {
 INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuTest,
                          ::testing::Values(MenuCase{"cmdQuote", "Quote fare", "frmquote", "Kelm fare quote"},
                                            MenuCase{"cmdModify", "Modify fare", "FrmFF", "Kelm Fare Modify"},
-                                           MenuCase{"cmdExch", "Exchange", "frmexch", "Kelm Exchange"}),
+                                           MenuCase{"cmdExch", "Exchange", "frmexch", "Kelm Exchange"},
+                                           MenuCase{"cmdHistory", "History", "FrmHistory", "Kelm Fare History"}),
                          [](const auto& info) { return std::string(info.param.button); });
 
 // The message box answers with the buttons of its code; the first button is the default.

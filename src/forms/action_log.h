@@ -1,0 +1,68 @@
+// What a window tells the session recorder about a write action: which window and action,
+// the fields of each fare sheet it sends (as loaded and as sent), and how the action ended.
+// The entries themselves are seen by the recorder as they go to the host.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kf {
+
+class Sheet;
+struct Context;
+
+// One changed field of a fare sheet: where it is, and its loaded and sent values.
+struct FieldChange {
+  std::string row;    // "seg N" for a segment row, else the row's label ("FARE", "ENDORSEMENTS", ...)
+  int col = 0;        // the visible column
+  std::string field;  // a name for people: "Fare basis, seg 1", "FARE tax slot 3"
+  std::string before, after;
+};
+
+struct SheetChanges {
+  std::string sheet;      // the sheet's name (the passenger)
+  std::string fare;       // the sheet's tag, e.g. "FF1"
+  std::string passenger;  // the passenger digit
+  std::vector<FieldChange> fields;
+};
+
+class ActionLog {
+ public:
+  virtual ~ActionLog() = default;
+  // locator: the booking's record locator when the window knows it (else the recorder's guess).
+  virtual void BeginAction(const std::string& window, const std::string& action, const std::string& locator) = 0;
+  virtual void RecordSheet(const SheetChanges& sheet) = 0;
+  // outcome "done"; "stopped" with the host's text (empty: the last answer) and the entry that
+  // got it (empty: the last one); "" when it ended otherwise (the agent stopped it, or an
+  // entry's host object failed, which the recorder saw); "abandon" when the program is ending
+  // or an error unwinds the action: the record then stays open (it reads as not completed)
+  // unless the host object failed, which stops it.
+  virtual void EndAction(const std::string& outcome, const std::string& text, const std::string& entry) = 0;
+  // The record locator of the booking the host traffic showed last ("" when none seen).
+  virtual std::string SeenLocator() const = 0;
+};
+
+// One write action of a window: begun when made, ended as told, or as stopped otherwise when
+// it goes out of scope. Does nothing when the context has no action log.
+class ActionScope {
+ public:
+  ActionScope(Context& ctx, const std::string& window, const std::string& action);
+  ~ActionScope();
+  ActionScope(const ActionScope&) = delete;
+  ActionScope& operator=(const ActionScope&) = delete;
+  void Sheet(const SheetChanges& changes);
+  void Done();
+  // Stopped on the host's answer text to entry (empty: the last answer, the last entry).
+  void Stopped(const std::string& hostText = "", const std::string& entry = "");
+
+ private:
+  ActionLog* log_;
+  bool open_ = true;
+  int exceptions_;  // uncaught exceptions when the action began
+};
+
+// The changed editable fields of a fare sheet whose loaded values sit loadedOffset columns to
+// the right (the modify-fare sheets: 11; the exchange's: 9), columns 2 to lastCol, from row 2
+// down to the "APPLY TO" row. segmentCol: the column holding the segment number (0: none).
+SheetChanges ChangedFields(const Sheet& s, int loadedOffset, int lastCol, int segmentCol);
+
+}  // namespace kf
