@@ -49,6 +49,13 @@ build_fuzz() {  # the fuzz targets, with instrumented libraries, in build-fuzz
   cmake --build "$ROOT/build-fuzz" -j"$JOBS" --target fuzz_all
 }
 
+bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/testing/run_tests.sh)
+  echo "== Windows bridge under Wine"
+  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$ROOT/build" -j"$JOBS" --target kelmfare >/dev/null
+  JOBS=$JOBS KELMFARE="$ROOT/build/kelmfare" bash "$ROOT/bridge/testing/run_tests.sh"
+}
+
 run_tests() {  # run_tests DIR
   (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
 }
@@ -81,6 +88,7 @@ case "${1:-run}" in
     echo "== normal build (warnings as errors)"
     build "$ROOT/build" -DKF_WERROR=ON
     run_tests "$ROOT/build"
+    bridge_test
     echo "== Debian package"
     deb=$(package "$ROOT/build")
     bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
@@ -91,6 +99,10 @@ case "${1:-run}" in
       echo "== fuzz targets (build check)"
       build_fuzz
     fi
+    ;;
+  bridge-test)
+    setup
+    bridge_test
     ;;
   fuzz)
     # Runs every fuzz target in turn for SECONDS each (default 600) from its seed corpus;

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "booking/booking.h"
 #include "common/dates.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -19,102 +22,173 @@ namespace kf {
 
 namespace {
 
-struct FiledFare {
-  long passenger = 0;       // 0 no fare, -1 not usable
-  Decimal commission = -1;  // -1: the fare has no commission
-};
-
-struct Passenger {
-  std::string name;
-  std::string type;
-  std::string childAge;
-};
-
-struct Segment {
-  bool filled = false;
-  std::string line;
-  std::string bookingClass;
-  std::string flown;
-};
-
 std::string CommissionShown(const Decimal& c) { return c < Decimal(0) ? "0" : PlainNumText(c); }
 
-// Walks the siblings that follow one fare's FareNumInfo: its passenger association, a ticket
-// already issued on it, its commission.
-FiledFare ReadFiledFare(const XmlElement& fareNumInfo, long nameCount) {
-  int associations = 0;
-  long passenger = 1;
-  Decimal commission = -1;
-  bool notUsable = false;
-  XmlElement sib = fareNumInfo.nextSibling();
-  for (int walked = 0; walked < 101 && !sib.IsNull(); ++walked) {
-    const std::string name = sib.nodeName();
-    if (name == "AssocPsgrs") {
-      ++associations;
-      if (associations > 1) {
-        notUsable = true;
-        break;
-      }
-      passenger = ValInt(sib.FirstText("AbsNameNum"));
-    } else if (name == "AdditionalPsgrFareInfo") {
-      if (!sib.FirstTextOrEmpty("TkNum").empty()) notUsable = true;
-      break;
-    } else if (name == "CommissionMod") {
-      commission = Val(sib.FirstTextOrEmpty("Percent"));
-    }
-    sib = sib.nextSibling();
-  }
-  FiledFare f;
-  if (notUsable || (associations == 0 && nameCount > 1)) {
-    f.passenger = -1;
-    return f;
-  }
-  f.passenger = passenger;
-  f.commission = commission;
-  return f;
-}
+// One row of the passenger list, as it is laid out.
+struct PassengerRow {
+  const std::string* name;
+  int fare;
+  std::string ticket;
+  bool ticketRow;
+  long passenger;
+  Decimal commission;
+};
 
-// The number a Klr record with that ID gives, the last such record winning; -1 when absent.
-long KlrCount(const XmlDocument& doc, const std::string& id) {
-  long n = -1;
-  for (const XmlNodeList all = doc.getElementsByTagName("Klr"); const XmlElement& klr : all.items())
-    if (klr.FirstTextOrEmpty("ID") == id) n = ValInt(klr.FirstText("NumOccur"));
-  return n;
-}
-
-void AddPassengerRow(Sheet& far, const std::string& name, int fare, const std::string& ticket, bool ticketRow,
-                     long passengerIndex, const Decimal& commission) {
-  far.SetMaxRows(far.MaxRows() + 1);
-  const int r = far.MaxRows();
-  far.SetText(1, r, name);
-  far.SetText(2, r, std::to_string(fare));
-  far.SetText(3, r, ticket);
-  far.SetText(4, r, CommissionShown(commission));
-  far.SetType(5, r, CellType::CheckBox);
-  far.SetValue(5, r, ticketRow ? 1 : 0);
-  far.At(5, r).align = HAlign::Center;
-  far.SetText(6, r, std::to_string(passengerIndex));
-  far.SetText(7, r, PlainNumText(commission));
-  for (int c : {1, 2, 6, 7}) {
+void FillPassengerRow(Sheet& far, int r, const PassengerRow& row) {
+  using namespace farcol;
+  far.SetText(kName, r, *row.name);
+  far.SetText(kFare, r, std::to_string(row.fare));
+  far.SetText(kTicket, r, row.ticket);
+  far.SetText(kCommission, r, CommissionShown(row.commission));
+  far.SetType(kSelect, r, CellType::CheckBox);
+  far.SetValue(kSelect, r, row.ticketRow ? 1 : 0);
+  far.At(kSelect, r).align = HAlign::Center;
+  far.SetText(kPassenger, r, std::to_string(row.passenger));
+  far.SetText(kStoredCommission, r, PlainNumText(row.commission));
+  for (int c : {kName, kFare, kPassenger, kStoredCommission}) {
     far.SetLocked(c, r, true);
     far.SetBack(c, r, kShade);
   }
-  far.At(2, r).align = HAlign::Center;
-  far.At(4, r).align = HAlign::Right;
+  far.At(kFare, r).align = HAlign::Center;
+  far.At(kCommission, r).align = HAlign::Right;
   // The commission percent goes into the ticket modifier entry as typed: a plain number only.
-  far.At(4, r).amount = AmountForm::Plain;
+  far.At(kCommission, r).amount = AmountForm::Plain;
 }
 
-// The ticket text of a "*HTI" line ("XK " dropped), or "" when the line is no ticket line:
-// a ticket line has its name, "-/" and the ticket number before the first line-end mark.
-std::string TicketTextOf(const std::string& line) {
-  if (EndsWith(line, "SOM/>") || !Contains(line, "/") || !Contains(line, "-")) return {};
-  const long cr = InStr(line, "<CARRIAGE_RETURN/>");
-  if (cr == 0) return {};
-  std::string text = Left(line, cr - 1);
-  if (StartsWith(text, "XK ")) text = Mid(text, 4);
-  if (!Contains(text, "-/")) return {};
-  return text;
+// The passengers the exchange lists, indexed by name number (index 0 unused; a number
+// without a readable passenger keeps an empty name). The host's stated counts bound the
+// list; a stated group that the answer does not hold is a missing element.
+std::vector<std::string> ExchangePassengerNames(const Booking& b) {
+  long groupCount = b.statedGroups.value_or(-1);
+  long passengerCount = b.statedPassengers.value_or(-1);
+  if (groupCount < 0) groupCount = b.groupCount;
+  if (passengerCount < 0) passengerCount = b.firstNameCount;
+  passengerCount = std::clamp<long>(passengerCount, 0, 999);
+  RaiseIf(b.passengersFault);
+
+  std::vector<std::string> names(static_cast<size_t>(passengerCount) + 1);
+  long taken = 0;
+  for (const BookingPassenger& p : b.passengers) {
+    if (p.group > groupCount || taken >= passengerCount) break;
+    names[static_cast<size_t>(++taken)] = p.Name();
+  }
+  if (groupCount > b.groupCount && taken < passengerCount) RaiseIf(MissingElement());
+  return names;
+}
+
+// The passenger list: one row per ticket of a passenger (in the display's order), then one
+// row per usable filed fare of each passenger who has no row yet.
+void FillPassengerList(Sheet& far, const std::vector<std::string>& names, const std::vector<BookingFiledFare>& fares,
+                       const std::vector<TicketListEntry>& tickets) {
+  const long passengerCount = static_cast<long>(names.size()) - 1;
+  // Usable fares per passenger, in fare order.
+  std::vector<std::vector<int>> faresOf(names.size());
+  for (size_t i = 0; i < fares.size(); ++i) {
+    const long m = fares[i].passenger;
+    if (m >= 1 && m <= passengerCount) faresOf[static_cast<size_t>(m)].push_back(static_cast<int>(i) + 1);
+  }
+  std::unordered_map<std::string, std::vector<const TicketListEntry*>> ticketsByName;
+  for (const TicketListEntry& t : tickets)
+    if (!t.refundedOrVoid) ticketsByName[t.name].push_back(&t);
+
+  std::vector<PassengerRow> rows;
+  std::unordered_set<std::string> listed;
+  for (long m = 1; m <= passengerCount; ++m) {
+    const std::string& name = names[static_cast<size_t>(m)];
+    const std::vector<int>& own = faresOf[static_cast<size_t>(m)];
+    // A ticket of a passenger who owns no usable filed fare cannot be exchanged: no row.
+    if (name.empty() || own.empty()) continue;
+    const auto found = ticketsByName.find(Left(name, 16));
+    if (found == ticketsByName.end()) continue;
+    const BookingFiledFare& fare = fares[static_cast<size_t>(own.front() - 1)];
+    for (const TicketListEntry* t : found->second)
+      rows.push_back({&name, own.front(), t->number, true, m, fare.commission});
+    listed.insert(name);
+  }
+  for (long m = 1; m <= passengerCount; ++m) {
+    const std::string& name = names[static_cast<size_t>(m)];
+    if (name.empty() || listed.count(name) != 0) continue;
+    for (int k : faresOf[static_cast<size_t>(m)]) {
+      rows.push_back({&name, k, "", false, m, fares[static_cast<size_t>(k - 1)].commission});
+      listed.insert(name);
+    }
+  }
+
+  far.SetMaxRows(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) FillPassengerRow(far, static_cast<int>(i) + 1, rows[i]);
+}
+
+struct ItineraryLine {
+  bool filled = false;
+  std::string line;
+  std::string bookingClass;
+  bool flown = false;
+};
+
+// Itinerary lines indexed by the host's segment numbers (index 0 unused).
+std::vector<ItineraryLine> ItineraryLines(const Booking& b) {
+  long segmentCount = static_cast<long>(b.segments.size());
+  for (const BookingSegment& s : b.segments)
+    if (s.number <= kMaxSegmentNumber) segmentCount = std::max(segmentCount, s.number);
+  segmentCount = std::min<long>(segmentCount, kMaxSegmentNumber);
+  std::vector<ItineraryLine> lines(static_cast<size_t>(segmentCount) + 1);
+  auto slot = [&](long n) -> ItineraryLine* {
+    if (n < 1 || n > segmentCount) return nullptr;
+    return &lines[static_cast<size_t>(n)];
+  };
+  for (const BookingSegment& s : b.segments) {
+    switch (s.kind) {
+      case BookingSegment::Air: {
+        const std::string line = SegmentLine(s.carrier + s.flight, SegmentDateText(s.date), s.board, s.off, s.date);
+        if (ItineraryLine* l = slot(s.number)) *l = {true, line, s.bookingClass, s.flown};
+        break;
+      }
+      case BookingSegment::Open: {
+        // The exchange needs the date and class elements of an open segment, even empty.
+        if (!s.hasDate || !s.hasClass) RaiseIf(MissingElement());
+        const std::string line =
+            SegmentLine(s.carrier + "OPEN", s.date.empty() ? "OPEN" : SegmentDateText(s.date), s.board, s.off, s.date);
+        if (ItineraryLine* l = slot(s.number)) *l = {true, line, s.bookingClass, false};
+        break;
+      }
+      case BookingSegment::Arnk: {
+        ItineraryLine* l = nullptr;
+        if (s.hasNumber) {
+          l = slot(s.number);
+        } else {
+          // An ARNK without its number takes the first number no segment holds.
+          for (long n = 1; n <= segmentCount && !l; ++n)
+            if (!lines[static_cast<size_t>(n)].filled) l = &lines[static_cast<size_t>(n)];
+        }
+        if (l) *l = {true, "ARNK", "", false};
+        break;
+      }
+    }
+  }
+  RaiseIf(b.segmentsFault);
+  return lines;
+}
+
+// The itinerary list: row n is segment n; a number held by no air, open or ARNK segment
+// (another kind of segment) is an empty hidden row.
+void FillItineraryList(Sheet& list, const std::vector<ItineraryLine>& lines) {
+  list.SetMaxRows(static_cast<int>(lines.size()) - 1);
+  for (int r = 1; r < static_cast<int>(lines.size()); ++r) {
+    const ItineraryLine& s = lines[static_cast<size_t>(r)];
+    for (int c = 1; c <= iti::kCount; ++c) list.SetLocked(c, r, true);
+    if (!s.filled) {
+      list.SetRowHidden(r, true);
+      continue;
+    }
+    // The segment line: carrier and flight in 1-6, date text 7-13, board and off cities 14-19,
+    // then the host's date.
+    list.SetText(iti::kFlight, r, Trim(Mid(s.line, 1, 6)));
+    list.SetText(iti::kDate, r, Mid(s.line, 7, 7));
+    list.SetText(iti::kRoute, r, Mid(s.line, 14, 3) + " - " + Mid(s.line, 17, 3));
+    list.SetText(iti::kHostDate, r, Mid(s.line, 20));
+    list.SetText(iti::kClass, r, s.bookingClass);
+    if (s.flown) list.SetText(iti::kFlown, r, "Y");
+  }
 }
 
 }  // namespace
@@ -158,173 +232,49 @@ void LoadExchangeBooking(Context& ctx, Grid& farGrid, Grid& itifarGrid, Label& r
   XmlDocument doc;
   RunXmlRequest(*session, req::kBookingWithFares, doc);
   if (BookingAnswerFails(doc, true)) StopWithMessage(ctx.desktop, kNoBookingMessage);
-  if (doc.Count("DocProdDisplayStoredQuote") == 0) StopWithMessage(ctx.desktop, kNoValidFiledFareMessage);
+  const Booking booking = ReadBooking(doc);
+  if (!booking.hasFareList) StopWithMessage(ctx.desktop, kNoValidFiledFareMessage);
 
-  ctx.shared.BookingOwnerPcc = doc.FirstTextOrEmpty("OwningAgncyPCC");
-  ctx.shared.BookingRecordLocator = doc.FirstText("RecLoc");
+  ctx.shared.BookingOwnerPcc = booking.ownerPcc;
+  ctx.shared.BookingRecordLocator = booking.recordLocator;
 
-  // Filed fares: index = the host's filed fare number.
-  std::vector<FiledFare> fares(kMaxFiledFares + 1);
-  const XmlNodeList fareNums =
-      doc.getElementsByTagName("DocProdDisplayStoredQuote").Item(0).getElementsByTagName("FareNumInfo");
-  const long nameCount = doc.Count("FNameInfo");
-  const long fareCount = fareNums.length();
-  if (fareCount > kMaxFiledFares) ctx.desktop.MsgBox(kTooManyFaresMessage, mb::kExclamation, "Kelm Exchange");
-  for (long i = 1; i <= std::min<long>(fareCount, kMaxFiledFares); ++i)
-    fares[static_cast<size_t>(i)] = ReadFiledFare(fareNums.Item(i - 1), nameCount);
-  if (std::none_of(fares.begin() + 1, fares.end(), [](const FiledFare& f) { return f.passenger > 0; }))
+  if (booking.fareCount > kMaxFiledFares) ctx.desktop.MsgBox(kTooManyFaresMessage, mb::kExclamation, "Kelm Exchange");
+  RaiseIf(booking.faresFault);
+  if (std::none_of(booking.fares.begin(), booking.fares.end(),
+                   [](const BookingFiledFare& f) { return f.passenger > 0; }))
     StopWithMessage(ctx.desktop, kNoValidFiledFareMessage);
 
-  // Passengers.
-  long groupCount = KlrCount(doc, "BP10");
-  long passengerCount = KlrCount(doc, "BP12");
-  if (groupCount < 0) groupCount = doc.Count("LNameInfo");
-  if (passengerCount < 0) passengerCount = nameCount;
-  passengerCount = std::clamp<long>(passengerCount, 0, 999);
+  RaiseIf(booking.statedCountsFault);
+  if (!booking.pnrRecordLocator) RaiseIf(MissingElement());
+  recordLocator.caption = *booking.pnrRecordLocator;
+  const std::vector<std::string> names = ExchangePassengerNames(booking);
 
-  recordLocator.caption = doc.getElementsByTagName("GenPNRInfo").Item(0).FirstText("RecLoc");
-
-  std::vector<Passenger> passengers(static_cast<size_t>(passengerCount) + 1);
-  {
-    const XmlNodeList groups = doc.getElementsByTagName("LNameInfo");
-    const XmlNodeList firstNames = doc.getElementsByTagName("FNameInfo");
-    long p = 0;
-    for (long g = 1; g <= groupCount && p < passengerCount; ++g) {
-      const XmlElement group = groups.Item(g - 1);
-      const long inGroup = ValInt(group.FirstText("NumPsgrs"));
-      for (long k = 1; k <= inGroup && p < passengerCount; ++k) {
-        ++p;
-        Passenger& pax = passengers[static_cast<size_t>(p)];
-        pax.name = group.FirstText("LName") + "/" + firstNames.Item(p - 1).FirstText("FName");
-        pax.type = group.FirstTextOrEmpty("NameType") == "I" ? "INF" : "ADT";
-      }
-    }
-    for (const XmlNodeList all = doc.getElementsByTagName("NameRmkInfo"); const XmlElement& rmk : all.items()) {
-      const std::string text = rmk.FirstText("NameRmk");
-      if (!StartsWith(text, "P-C")) continue;
-      const long m = ValInt(rmk.FirstText("AbsNameNum"));
-      if (m < 1 || m > passengerCount) continue;
-      passengers[static_cast<size_t>(m)].type = "CHD";
-      passengers[static_cast<size_t>(m)].childAge = Mid(text, 4, 2);
-    }
-  }
-
-  // Ticket list: one row per ticket of a passenger.
   Sheet& far = farGrid.sheet(1);
-  far.SetMaxCols(7);
+  far.SetMaxCols(farcol::kCount);
   far.ClearRows();
-  far.SetColHidden(6, true);
-  far.SetColHidden(7, true);
-  auto firstFareOf = [&](long m) {
-    for (int k = 1; k <= kMaxFiledFares; ++k)
-      if (fares[static_cast<size_t>(k)].passenger == m) return k;
-    return 0;
-  };
+  far.SetColHidden(farcol::kPassenger, true);
+  far.SetColHidden(farcol::kStoredCommission, true);
+  std::vector<TicketListEntry> tickets;
   {
     auto terminal = ctx.host.CreateTerminal();
     MakeEntryPaged(*terminal, "*HTI");
     const std::vector<std::string> lines = RawResponseLines(*terminal);
-    {
-      // A ticket list that did not come shows no ticket: the agent is told why.
-      std::string all;
-      for (const std::string& line : lines) all += line + "\n";
-      if (AnswerRefused(all))
-        ctx.desktop.MsgBox(
-            "The ticket list *HTI failed: " + AnswerForMessage(all) + CR + "Tickets of this booking cannot be shown.",
-            mb::kExclamation, "Kelm Exchange");
-    }
-    for (long m = 1; m <= passengerCount; ++m) {
-      const std::string& name = passengers[static_cast<size_t>(m)].name;
-      if (name.empty()) continue;
-      for (const std::string& line : lines) {
-        const std::string ticketText = TicketTextOf(line);
-        if (ticketText.empty()) continue;
-        const std::string namePart = Left(ticketText, InStr(ticketText, "-") - 1);
-        if (namePart != Left(name, 16) || EndsWith(ticketText, "/RFND") || EndsWith(ticketText, "/VOID")) continue;
-        // A ticket of a passenger who owns no usable filed fare cannot be exchanged: no row.
-        const int k = firstFareOf(m);
-        if (k == 0) continue;
-        const std::string ticket = Mid(ticketText, InStr(ticketText, "-/") + 2, 13);
-        AddPassengerRow(far, name, k, ticket, true, m, fares[static_cast<size_t>(k)].commission);
-      }
-    }
+    // A ticket list that did not come shows no ticket: the agent is told why.
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    if (AnswerRefused(all))
+      ctx.desktop.MsgBox(
+          "The ticket list *HTI failed: " + AnswerForMessage(all) + CR + "Tickets of this booking cannot be shown.",
+          mb::kExclamation, "Kelm Exchange");
+    tickets = ReadTicketList(lines);
   }
+  FillPassengerList(far, names, booking.fares, tickets);
 
-  // Passengers without a ticket: one row per usable filed fare.
-  for (long m = 1; m <= passengerCount; ++m) {
-    const std::string& name = passengers[static_cast<size_t>(m)].name;
-    if (name.empty() || far.FindRow(1, name, 1) != 0) continue;
-    for (int k = 1; k <= kMaxFiledFares; ++k)
-      if (fares[static_cast<size_t>(k)].passenger == m)
-        AddPassengerRow(far, name, k, "", false, m, fares[static_cast<size_t>(k)].commission);
-  }
-
-  // Segments, indexed by the host's own segment numbers.
-  const XmlNodeList air = doc.getElementsByTagName("AirSeg");
-  const XmlNodeList open = doc.getElementsByTagName("OpenAirSeg");
-  const XmlNodeList arnk = doc.getElementsByTagName("ARNK");
-  long segmentCount = air.length() + open.length() + arnk.length();
-  auto numberOf = [](const XmlElement& e) { return ValInt(e.FirstTextOrEmpty("SegNum")); };
-  for (const XmlNodeList* list : {&air, &open, &arnk})
-    for (const XmlElement& e : list->items()) {
-      const long n = numberOf(e);
-      if (n <= kMaxSegmentNumber) segmentCount = std::max(segmentCount, n);
-    }
-  segmentCount = std::min<long>(segmentCount, kMaxSegmentNumber);
-  std::vector<Segment> segments(static_cast<size_t>(segmentCount) + 1);
-  auto slot = [&](long n) -> Segment* {
-    if (n < 1 || n > segmentCount) return nullptr;
-    return &segments[static_cast<size_t>(n)];
-  };
-  for (const XmlElement& e : air.items()) {
-    Segment* s = slot(ValInt(e.FirstText("SegNum")));
-    const std::string dt = e.FirstText("Dt");
-    const std::string line = SegmentLine(e.FirstText("AirV") + e.FirstText("FltNum"), SegmentDateText(dt),
-                                         e.FirstText("StartAirp"), e.FirstText("EndAirp"), dt);
-    if (!s) continue;
-    *s = Segment{true, line, e.FirstText("BIC"), e.FirstTextOrEmpty("FltFlownInd")};
-  }
-  for (const XmlElement& e : open.items()) {
-    Segment* s = slot(ValInt(e.FirstText("SegNum")));
-    const std::string dt = e.FirstText("Dt");
-    const std::string line = SegmentLine(e.FirstText("AirV") + "OPEN", dt.empty() ? "OPEN" : SegmentDateText(dt),
-                                         e.FirstText("StartAirp"), e.FirstText("EndAirp"), dt);
-    if (!s) continue;
-    *s = Segment{true, line, e.FirstText("BIC"), ""};
-  }
-  for (const XmlElement& e : arnk.items()) {
-    Segment* s = nullptr;
-    if (e.getElementsByTagName("SegNum").length() > 0) {
-      s = slot(numberOf(e));
-    } else {
-      // An ARNK without its number takes the first number no segment holds.
-      for (long n = 1; n <= segmentCount && !s; ++n)
-        if (!segments[static_cast<size_t>(n)].filled) s = &segments[static_cast<size_t>(n)];
-    }
-    if (s) *s = Segment{true, "ARNK", "", ""};
-  }
-
-  // Itinerary list: one row per segment number; a number held by no air, open or ARNK
-  // segment (another kind of segment) is an empty hidden row, so row n stays segment n.
-  Sheet& iti = itifarGrid.sheet(1);
-  iti.SetMaxCols(6);
-  iti.ClearRows();
-  for (long n = 1; n <= segmentCount; ++n) {
-    const Segment& s = segments[static_cast<size_t>(n)];
-    iti.SetMaxRows(iti.MaxRows() + 1);
-    const int r = iti.MaxRows();
-    for (int c = 1; c <= 6; ++c) iti.SetLocked(c, r, true);
-    if (!s.filled) {
-      iti.SetRowHidden(r, true);
-      continue;
-    }
-    iti.SetText(1, r, Trim(Mid(s.line, 1, 6)));
-    iti.SetText(2, r, Mid(s.line, 7, 7));
-    iti.SetText(3, r, Mid(s.line, 14, 3) + " - " + Mid(s.line, 17, 3));
-    iti.SetText(4, r, Mid(s.line, 20));
-    iti.SetText(5, r, s.bookingClass);
-    if (s.flown == "Y") iti.SetText(6, r, "Y");
-  }
+  const std::vector<ItineraryLine> lines = ItineraryLines(booking);
+  Sheet& itinerary = itifarGrid.sheet(1);
+  itinerary.SetMaxCols(iti::kCount);
+  itinerary.ClearRows();
+  FillItineraryList(itinerary, lines);
 }
 
 }  // namespace kf

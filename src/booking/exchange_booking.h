@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "booking/booking.h"
+
 namespace kf {
 
 struct Context;
@@ -11,7 +13,30 @@ class Grid;
 struct Label;
 
 // Most filed fares the passenger list handles; later ones are left out with a message.
-inline constexpr int kMaxFiledFares = 100;
+inline constexpr int kMaxFiledFares = kMaxBookingFares;
+
+// Columns of the passenger list (far); the last two are hidden.
+namespace farcol {
+inline constexpr int kName = 1;
+inline constexpr int kFare = 2;
+inline constexpr int kTicket = 3;
+inline constexpr int kCommission = 4;  // as shown and typed
+inline constexpr int kSelect = 5;      // check box
+inline constexpr int kPassenger = 6;   // the passenger's name number
+inline constexpr int kStoredCommission = 7;
+inline constexpr int kCount = 7;
+}  // namespace farcol
+
+// Columns of the itinerary list (itifar).
+namespace iti {
+inline constexpr int kFlight = 1;
+inline constexpr int kDate = 2;
+inline constexpr int kRoute = 3;  // board " - " off
+inline constexpr int kHostDate = 4;
+inline constexpr int kClass = 5;
+inline constexpr int kFlown = 6;  // "Y" when flown
+inline constexpr int kCount = 6;
+}  // namespace iti
 // Highest host segment number taken into the itinerary; segments numbered above it are left out.
 inline constexpr int kMaxSegmentNumber = 999;
 

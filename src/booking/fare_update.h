@@ -1,23 +1,13 @@
-// Filed fare update entries: the display / "FBU" update / "FBF" filing family that writes one
-// filed fare back to the host, shared by the modify-fare save and the exchange fare building.
+// The entries that write one filed fare back to the host: a display entry that opens the fare,
+// "FBU" update entries carrying the changed items, "FBUTTL/" to total it, and "FBF" to file it.
+// The modify-fare save and the exchange's fare building both compose and send their changes
+// through these functions, so the two windows word every entry the same way.
 //
-// How a sender uses it, for one filed fare (one sheet):
-//
-//   std::string sep = SeparatorCharacter(ctx.host);          // "+" or "|", read afresh
-//   FareUpdateChanges ch;
-//   ch.items.push_back(FareBasisItem(seg, "YLOW/CH"));         // item chain, sender's order
-//   ch.items.push_back(FareCalcItem(fc));
-//   ch.endorsement = "NONREF";                                // only when it changed
-//   ch.extraEntries = {...};                                  // exchange: its two tax-slot entries
-//   PfcZpLists cur;                                           // per segment row:
-//   cur.AddSegment(departureCity, xfZpCell);
-//   ch.pfcList = cur.pfcList;                                 // when the PFC entry applies
-//   ch.zpList = cur.zpList;                                   // when the ZP entry applies
-//   auto entries = ComposeFareUpdateEntries(ModifyDisplayEntry(fare, digit), ch, sep);
-//   if (!CheckPfcTotal(ctx.desktop, xfTax, cur.pfcSum, FareUpdateSender::FareModify)) return;  // Retry
-//   FareUpdateResult r = SendFareUpdateEntries(ctx, entries, Text1, FareUpdateSender::FareModify);
-//   if (!r.ok) { ... "FBI" was already sent; stop all further filed fares ... }
-//
+// A sender collects the changed items of one fare in a FareUpdateChanges (items in its own
+// order, plus the endorsement, PFC and ZP lists when they changed), turns it into the entry
+// list with ComposeFareUpdateEntries, runs CheckPfcTotal / CheckZpTotal where its window
+// checks them, and sends the list with SendFareUpdateEntries. A rejected answer has already
+// been shown and cancelled with "FBI" when the result comes back; the sender then stops.
 // The checks end the program themselves when the agent answers Cancel (ProgramEnded unwinds).
 #pragma once
 #include <optional>
@@ -46,9 +36,9 @@ inline const std::string kFileEntry = "FBF";
 inline const std::string kCancelEntry = "FBI";
 
 // ---- Display entries (index 0 of every list) -------------------------------------------
-// "*FB" & fare & "P" & passenger digit (modify-fare window).
+// The modify-fare window opens one passenger's part of a fare: fare "2", digit "3" -> "*FB2P3".
 std::string ModifyDisplayEntry(const std::string& fareNumber, const std::string& passengerDigit);
-// "*FB" & fare (exchange window).
+// The exchange opens the whole fare: "2" -> "*FB2".
 std::string ExchangeDisplayEntry(const std::string& fareNumber);
 
 // ---- Items of the item chain (without their separator) ---------------------------------
@@ -60,15 +50,15 @@ std::string FareBasisItem(long seg, const std::string& fareBasisText);  // "FB1/
 std::string NvbItem(long seg, const std::string& dmy);                  // "NVB1/15MAR24"
 std::string NvaItem(long seg, const std::string& dmy);                  // "NVA1/15SEP24"
 std::string BaggageItem(long seg, const std::string& baggage);          // "BG1/20K"
-std::string FareCalcItem(const std::string& fareCalc);                  // "FC/" & text
-std::string RoeItem(const std::string& rate);                           // "ROE/" & text
+std::string FareCalcItem(const std::string& fareCalc);                  // "FC/LAX UA SFO..."
+std::string RoeItem(const std::string& rate);                           // "ROE/1.000000"
 // From a tax cell (code then amount, "US12.50"): "TAX1/12.50US"; an empty cell gives "TAX1/".
 std::string TaxSlotItem(int slot, const std::string& taxCell);
-// From amount and code: "TAX" & slot & "/" & amount & code.
+// The same from amount and code given apart: slot 3, "4.50", "XF" -> "TAX3/4.50XF".
 std::string TaxSlotItem(int slot, const std::string& amount, const std::string& code);
 std::string EmptyTaxSlotItem(int slot);                // "TAX1/"
-std::string FareItem(const std::string& fare);         // "FARE/" & text
-std::string EquivItem(const std::string& equivalent);  // "EQ/" & text
+std::string FareItem(const std::string& fare);         // "FARE/USD850.00"
+std::string EquivItem(const std::string& equivalent);  // "EQ/EUR790.00"
 // ---- Amounts as the entries write them ----------------------------------------------------
 // The number of an amount cell as an entry writes it: blanks trimmed, the system's decimal
 // separator written as ".", and at least as many decimals as the loaded value shows ("850.00"
@@ -85,21 +75,23 @@ std::optional<std::string> EntryAmountCell(const std::string& typed, const std::
 // decimal comma is the amount 4.50).
 std::string WithPoint(std::string cell, char decimalSeparator);
 
-// The host date of a "dd/mm/yyyy" cell: dd & MON & yy (05/11/2024 -> 05NOV24; "" for "").
+// The host date of a "dd/mm/yyyy" cell: day, month abbreviation, two-digit year
+// (05/11/2024 -> 05NOV24; "" for "").
 std::string HostDatePart(const std::string& dmy);
 
 // ---- Entries ------------------------------------------------------------------------------
-// "FBU" followed by the items, each followed by the separator, the last separator removed.
-// No items gives "FBU".
+// One "FBU" entry holding every item, separated by the separator: {"A", "B"}, "+" ->
+// "FBUA+B". No items gives "FBU" alone.
 std::string JoinItems(const std::vector<std::string>& items, const std::string& separator);
-// Splits a joined item chain into update entries of at most 336 characters: each cut is made
-// at the last separator at or before character 336 and the rest continues as "FBU" & rest.
+// Splits a joined item chain into update entries of at most kMaxUpdateEntryLength characters,
+// cutting at the last separator that still fits; every further part starts with "FBU" again.
 // A chain of "FBU" alone gives no entry. A part with no separator to cut at (one item longer
 // than the limit) stays whole, so no item is ever cut in two.
 std::vector<std::string> SplitItemChain(const std::string& chain, const std::string& separator);
-std::string EndorsementEntry(const std::string& text);  // "FBUEB/" & text
-std::string PfcEntry(const std::string& pfcList);       // "FBUPFC/" & list
-std::string ZpEntry(const std::string& zpList);         // "FBUTB1/ZP" & list, or "FBUTB1/"
+std::string EndorsementEntry(const std::string& text);  // "FBUEB/NONREF"
+std::string PfcEntry(const std::string& pfcList);       // "FBUPFC/DEN4.50SFO4.50"
+// "FBUTB1/ZPDEN3.80"; an empty list clears the breakdown with "FBUTB1/".
+std::string ZpEntry(const std::string& zpList);
 
 // What one filed fare changes, in the order the entries go out.
 struct FareUpdateChanges {
@@ -110,11 +102,13 @@ struct FareUpdateChanges {
   std::optional<std::string> zpList;       // "FBUTB1/..." entry when set
 };
 
-// The entry list: display entry, item chain entries (split), endorsement, extra entries, PFC,
-// ZP, "FBUTTL/", "FBF".
+// The full list for one fare, in sending order: the display entry, the item chain split into
+// entries, then the endorsement, the sender's extra entries, PFC and ZP entries where set,
+// and finally "FBUTTL/" and "FBF".
 std::vector<std::string> ComposeFareUpdateEntries(const std::string& displayEntry, const FareUpdateChanges& changes,
                                                   const std::string& separator);
-// The modify-fare window's list for a PFC change alone: display, "FBUPFC/" & list, "FBF".
+// The modify-fare window's shorter list when only the PFC amounts changed: the display
+// entry, the PFC entry and "FBF", with no totals entry.
 std::vector<std::string> PfcOnlyEntries(const std::string& displayEntry, const std::string& pfcList);
 // True when the list holds an entry beginning "FBU".
 bool HasUpdateEntry(const std::vector<std::string>& entries);
@@ -140,9 +134,10 @@ struct PfcZpLists {
 };
 
 // ---- Checks before sending ------------------------------------------------------------------
-// The XF tax amount against the sum of the PFC amounts: when they differ and either is 0,
-// "INCOMPLETE PFC INFORMATION EXISTS" (Retry/Cancel, critical, title by sender). Returns true
-// to go on; false on Retry (send nothing); Cancel ends the program.
+// Compares the XF tax with the PFC amounts. Only a mismatch where one side is zero is an
+// error: the agent is asked "INCOMPLETE PFC INFORMATION EXISTS" with Retry and Cancel. True
+// means go on; false (Retry) means send nothing and return to the window; Cancel ends the
+// program.
 bool CheckPfcTotal(Desktop& desktop, const Decimal& xfTax, const Decimal& pfcSum, FareUpdateSender sender);
 // The same for the ZP tax against the ZP amounts, "NEED TOTAL TAX FOR BREAKDOWN ZP" (the
 // exchange's check).
@@ -160,9 +155,10 @@ struct FareUpdateResult {
   std::string failedEntry;  // the rejected entry ("" on success)
 };
 
-// Sends entries 0 to the last through SendEntry (each answer logged to log) and judges each.
-// On a rejected answer: message box with the answer (code 16, "Error found while updating
-// fare"), then "FBI" through SendEntry, and a failed result. Nothing is retried.
+// Sends the entries in order through SendEntry (each answer goes to the log box) and judges
+// every answer. The first rejected one is shown to the agent (critical, "Error found while
+// updating fare"), the fare is cancelled with "FBI" and the result says it failed; the rest of
+// the list is not sent and nothing is retried.
 FareUpdateResult SendFareUpdateEntries(Context& ctx, const std::vector<std::string>& entries, TextBox& log,
                                        FareUpdateSender sender);
 

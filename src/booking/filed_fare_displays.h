@@ -1,5 +1,5 @@
-// The filed fare display reader: the "*FB" display of every filed fare and passenger code,
-// collected into one list of lines for the modify-fare window.
+// Fetches the host's filed fare displays for the modify-fare window: one display per filed
+// fare and passenger code, each closed again before the next one is asked for.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,14 +8,7 @@
 
 namespace kf {
 
-// For each filed fare f = 1 .. codes.size() - 1 whose code text is not empty, and for each
-// two-character code in it (an odd last character is sent alone), reads "*FB" & f & code with
-// ReadResponseLines on the caller's terminal, appends its lines to `lines`, then sends "FBI"
-// (unread). codes[0] is not used. Lines are stored from index 1 up; index 0 stays empty.
-void ReadFiledFareDisplays(HostTerminal& terminal, const std::vector<std::string>& codes,
-                           std::vector<std::string>& lines);
-
-// One display as read: the fare and passenger code asked for, the entry and its lines.
+// One display as read: the fare and passenger code asked for, the entry sent and its lines.
 struct FiledFareDisplayAnswer {
   int fare = 0;
   std::string code;   // "P1"
@@ -23,9 +16,17 @@ struct FiledFareDisplayAnswer {
   std::vector<std::string> lines;
 };
 
-// The same displays, in the same order and with the same "FBI" after each, kept apart so
-// that each answer can be checked against the fare and passenger it was asked for.
+// codes[f] holds fare f's passenger codes run together ("P1P3"; an odd last character is
+// asked for alone); codes[0] and empty texts are skipped. For every code, in fare order, the
+// display is read in full on the caller's terminal and then closed with "FBI", whose answer
+// is not read. Each answer is kept apart, so that it can be checked against the fare and
+// passenger it was asked for.
 std::vector<FiledFareDisplayAnswer> ReadFiledFareDisplayAnswers(HostTerminal& terminal,
                                                                 const std::vector<std::string>& codes);
+
+// The same displays with all their lines run together into one list, which starts with one
+// empty line (callers count lines from 1).
+void ReadFiledFareDisplays(HostTerminal& terminal, const std::vector<std::string>& codes,
+                           std::vector<std::string>& lines);
 
 }  // namespace kf

@@ -1,8 +1,6 @@
 #include "booking/stored_fare_detail.h"
 
-#include <functional>
-#include <vector>
-
+#include "booking/filed_fare_sheet.h"
 #include "common/dates.h"
 #include "common/text.h"
 #include "forms/form.h"
@@ -30,111 +28,147 @@ std::string StoredFareDate(const std::string& ymd) { return YmdToDmy(ymd); }
 
 namespace {
 
-constexpr int kTaxSlots = 21;      // three rows of seven on a fare sheet
 constexpr int kMaxTaxItems = 100;  // the answer's tax item list
-constexpr int kMaxSiblings = 100;
+constexpr int kMaxSiblings = 100;  // the walk gives up when no DocumentSelect comes
 
-// The first row from row 2 down whose column text satisfies the test, or 0.
-int FindRowFrom2(const Sheet& s, int col, const std::function<bool(const std::string&)>& test) {
-  for (int r = 2; r <= s.MaxRows(); ++r)
-    if (test(s.Text(col, r))) return r;
-  return 0;
+// The items of a list element's first array child: TaxDataAry/TaxData and the like.
+XmlNodeList ArrayItems(const XmlElement& parent, const std::string& array, const std::string& item) {
+  return parent.FirstElement(array).getElementsByTagName(item);
 }
 
-// Calls f for every sheet tagged with the fare whose passenger digit occurs in the passenger list.
-void ForMatchingSheets(Grid& g, int fareNumber, const std::string& passengers, const std::function<void(Sheet&)>& f) {
-  std::string tag = "FF" + std::to_string(fareNumber);
-  for (int k = 1; k <= g.SheetCount(); ++k) {
-    g.SetAddressedSheet(k);
-    Sheet& s = g.S();
-    std::string digit = Mid(s.Text(1, 1), 3, 1);
-    if (s.Text(12, 0) == tag && !digit.empty() && InStrNoCase(passengers, digit) > 0) f(s);
-  }
-}
-
-void SetWithLoaded(Sheet& s, int col, int row, const std::string& text) {
-  s.SetText(col, row, text);
-  s.SetText(col + 11, row, text);
-}
-
-}  // namespace
-
-void LoadStoredFareDetail(Context& ctx, Grid& farFF, int fareNumber) {
-  auto session = ctx.host.CreateXmlSession();
-  XmlDocument doc;
-  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
-  if (BookingAnswerFails(doc, false)) StopWithMessage(ctx.desktop, kNoBookingMessage);
-  XmlNodeList quotes = doc.getElementsByTagName("DocProdDisplayStoredQuote");
-  if (quotes.length() == 0) StopWithMessage(ctx.desktop, "Booking has no valid Filed fare");
-
-  int remembered = farFF.AddressedSheet();
-  std::vector<std::string> taxes;  // slot i + 1
-  std::string passengers;
-
-  XmlElement node = quotes.Item(0).getElementsByTagName("FareNumInfo").Item(0);
+void ReadSiblings(XmlElement node, StoredFareDetail& detail) {
+  std::vector<std::string> taxes;
+  StoredFarePassengerGroup* group = nullptr;  // the latest passenger description
   for (int step = 0; step < kMaxSiblings && !node.IsNull(); ++step, node = node.nextSibling()) {
-    std::string name = node.nodeName();
+    const std::string name = node.nodeName();
     if (name == "DocumentSelect") break;
 
     if (name == "GenQuoteDetails") {
       taxes.clear();
-      XmlNodeList items = node.getElementsByTagName("TaxDataAry").Item(0).getElementsByTagName("TaxData");
-      for (const XmlElement& t : items.items()) {
+      const XmlNodeList taxDataItems = ArrayItems(node, "TaxDataAry", "TaxData");
+      for (const XmlElement& t : taxDataItems.items()) {
         if (static_cast<int>(taxes.size()) >= kMaxTaxItems) break;
         taxes.push_back(t.FirstText("Country") + Trim(t.FirstText("Amt")));
       }
     } else if (name == "AgntEnteredPsgrDescInfo") {
-      passengers.clear();
-      XmlNodeList items = node.getElementsByTagName("ApplesToAry").Item(0).getElementsByTagName("AppliesTo");
-      for (const XmlElement& a : items.items()) passengers += a.FirstText("AbsNameNum");
-      ForMatchingSheets(farFF, fareNumber, passengers, [&](Sheet& s) {
-        int fareRow = FindRowFrom2(s, 1, [](const std::string& t) { return t == "FARE"; });
-        if (fareRow == 0) return;
-        for (int i = 0; i < static_cast<int>(taxes.size()) && i < kTaxSlots; ++i) {
-          if (taxes[static_cast<size_t>(i)].empty()) break;
-          SetWithLoaded(s, 5 + i % 7, fareRow + i / 7, taxes[static_cast<size_t>(i)]);
-        }
-      });
+      StoredFarePassengerGroup g;
+      const XmlNodeList appliesToItems = ArrayItems(node, "ApplesToAry", "AppliesTo");
+      for (const XmlElement& a : appliesToItems.items()) g.passengers += a.FirstText("AbsNameNum");
+      g.taxes = taxes;
+      detail.groups.push_back(std::move(g));
+      group = &detail.groups.back();
     } else if (name == "SegRelatedInfo") {
-      std::string seg = Trim(node.FirstText("RelSegNum"));
-      std::string nvb = StoredFareDate(node.FirstText("NotValidBeforeDt"));
-      std::string nva = StoredFareDate(node.FirstText("NotValidAfterDt"));
-      if (nvb.empty() && nva.empty()) continue;
-      ForMatchingSheets(farFF, fareNumber, passengers, [&](Sheet& s) {
-        int row =
-            FindRowFrom2(s, 12, [&](const std::string& t) { return !Trim(t).empty() && ValInt(t) == ValInt(seg); });
-        if (row == 0) return;
-        if (!nvb.empty()) SetWithLoaded(s, 9, row, nvb);
-        if (!nva.empty()) SetWithLoaded(s, 10, row, nva);
-      });
+      StoredFareSegmentDates d;
+      d.segment = Trim(node.FirstText("RelSegNum"));
+      d.nvb = StoredFareDate(node.FirstText("NotValidBeforeDt"));
+      d.nva = StoredFareDate(node.FirstText("NotValidAfterDt"));
+      if (group != nullptr && (!d.nvb.empty() || !d.nva.empty())) group->dates.push_back(std::move(d));
     } else if (name == "PsgrFacilityCharge") {
-      XmlNodeList items = node.getElementsByTagName("PFCAry").Item(0).getElementsByTagName("PFC");
-      for (const XmlElement& p : items.items()) {
-        std::string airport = p.FirstText("Airp");
-        std::string text = "XF" + PlainNumText(Val(p.FirstText("Amt")));
-        ForMatchingSheets(farFF, fareNumber, passengers, [&](Sheet& s) {
-          int row = FindRowFrom2(s, 3, [&](const std::string& t) { return t == airport; });
-          if (row == 0) return;
-          s.SetText(4, row, text + s.Text(4, row));
-          s.SetText(15, row, text + s.Text(15, row));
-        });
+      const XmlNodeList pFCItems = ArrayItems(node, "PFCAry", "PFC");
+      for (const XmlElement& p : pFCItems.items()) {
+        StoredFareCityAmount a{p.FirstText("Airp"), "XF" + PlainNumText(Val(p.FirstText("Amt")))};
+        if (group != nullptr) group->pfcs.push_back(std::move(a));
       }
     } else if (name == "TaxBreakdown") {
-      int decimals = static_cast<int>(ValInt(node.FirstText("DecPos")));
-      XmlNodeList items = node.getElementsByTagName("TaxAry").Item(0).getElementsByTagName("Tax");
-      for (const XmlElement& t : items.items()) {
-        std::string city = t.FirstText("City");
-        std::string text = "ZP" + FormatDot00(ImpliedDecimalAmount(t.FirstText("Amt"), decimals));
-        ForMatchingSheets(farFF, fareNumber, passengers, [&](Sheet& s) {
-          int row = FindRowFrom2(s, 3, [&](const std::string& c) { return c == city; });
-          if (row == 0) return;
-          s.SetText(4, row, s.Text(4, row) + text);
-          s.SetText(15, row, s.Text(15, row) + text);
-        });
+      const int decimals = static_cast<int>(ValInt(node.FirstText("DecPos")));
+      const XmlNodeList taxItems = ArrayItems(node, "TaxAry", "Tax");
+      for (const XmlElement& t : taxItems.items()) {
+        StoredFareCityAmount a{t.FirstText("City"),
+                               "ZP" + FormatDot00(ImpliedDecimalAmount(t.FirstText("Amt"), decimals))};
+        if (group != nullptr) group->zps.push_back(std::move(a));
       }
     }
   }
-  farFF.SetAddressedSheet(remembered);
+}
+
+// The first row from the first body row down whose text in col satisfies test, or 0.
+template <typename Test>
+int FindBodyRow(const Sheet& s, int col, Test test) {
+  for (int r = ffsheet::kFirstBodyRow; r <= s.MaxRows(); ++r)
+    if (test(s.At(col, r).text)) return r;
+  return 0;
+}
+
+void SetWithLoaded(Sheet& s, int col, int row, const std::string& text) {
+  s.SetText(col, row, text);
+  s.SetText(ffsheet::Loaded(col), row, text);
+}
+
+}  // namespace
+
+StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc) {
+  StoredFareDetailRead read;
+  if (BookingAnswerFails(doc, false)) {
+    read.stop = kNoBookingMessage;
+    return read;
+  }
+  XmlElement quote = doc.FirstElement("DocProdDisplayStoredQuote");
+  if (quote.IsNull()) {
+    read.stop = "Booking has no valid Filed fare";
+    return read;
+  }
+  try {
+    ReadSiblings(quote.FirstElement("FareNumInfo"), read.detail);
+  } catch (const RuntimeError& e) {
+    // What was read before the missing element stays in the detail.
+    read.fault = e;
+  }
+  return read;
+}
+
+bool GroupAppliesToSheet(const StoredFarePassengerGroup& group, const Sheet& sheet) {
+  const std::string digit = Mid(sheet.At(ffsheet::kRowLabel, ffsheet::kPassengerRow).text, 3, 1);
+  return !digit.empty() && InStrNoCase(group.passengers, digit) > 0;
+}
+
+void PlaceStoredFareGroup(const StoredFarePassengerGroup& group, Sheet& s) {
+  using namespace ffsheet;
+  if (int fareRow = FindBodyRow(s, kRowLabel, [](const std::string& t) { return t == kFareLabel; }); fareRow > 0) {
+    for (int i = 0; i < static_cast<int>(group.taxes.size()) && i < kTaxSlots; ++i) {
+      const std::string& tax = group.taxes[static_cast<size_t>(i)];
+      if (tax.empty()) break;
+      SetWithLoaded(s, kFirstTax + i % kTaxesPerRow, fareRow + i / kTaxesPerRow, tax);
+    }
+  }
+  for (const StoredFareSegmentDates& d : group.dates) {
+    const long seg = ValInt(d.segment);
+    int row = FindBodyRow(s, kSegment, [seg](const std::string& t) { return !Trim(t).empty() && ValInt(t) == seg; });
+    if (row == 0) continue;
+    if (!d.nvb.empty()) SetWithLoaded(s, kNvb, row, d.nvb);
+    if (!d.nva.empty()) SetWithLoaded(s, kNva, row, d.nva);
+  }
+  // The PFC goes in front of the cell's text and the ZP behind it: "XF4.5ZP3.80".
+  for (const StoredFareCityAmount& a : group.pfcs) {
+    int row = FindBodyRow(s, kDeparture, [&a](const std::string& t) { return t == a.city; });
+    if (row == 0) continue;
+    for (int col : {kXfZp, Loaded(kXfZp)}) s.SetText(col, row, a.text + s.At(col, row).text);
+  }
+  for (const StoredFareCityAmount& a : group.zps) {
+    int row = FindBodyRow(s, kDeparture, [&a](const std::string& t) { return t == a.city; });
+    if (row == 0) continue;
+    for (int col : {kXfZp, Loaded(kXfZp)}) s.SetText(col, row, s.At(col, row).text + a.text);
+  }
+}
+
+void PlaceStoredFareDetail(const StoredFareDetail& detail, const std::vector<Sheet*>& fareSheets) {
+  for (const StoredFarePassengerGroup& group : detail.groups)
+    for (Sheet* s : fareSheets)
+      if (GroupAppliesToSheet(group, *s)) PlaceStoredFareGroup(group, *s);
+}
+
+void LoadStoredFareDetail(Context& ctx, Grid& farFF, int fareNumber) {
+  std::vector<Sheet*> fareSheets;
+  const std::string tag = ffsheet::FareTag(fareNumber);
+  for (int k = 1; k <= farFF.SheetCount(); ++k)
+    if (farFF.sheet(k).At(ffsheet::kTag, 0).text == tag) fareSheets.push_back(&farFF.sheet(k));
+
+  auto session = ctx.host.CreateXmlSession();
+  XmlDocument doc;
+  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
+  StoredFareDetailRead read = ReadStoredFareDetail(doc);
+  if (!read.stop.empty()) StopWithMessage(ctx.desktop, read.stop);
+  PlaceStoredFareDetail(read.detail, fareSheets);
+  if (read.fault) throw *read.fault;
 }
 
 }  // namespace kf

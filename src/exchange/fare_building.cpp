@@ -3,18 +3,23 @@
 #include "booking/fare_update.h"
 #include "common/text.h"
 #include "exchange/frmexch.h"
+#include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "host/settings.h"
 
 namespace kf {
 
+using namespace exch;
+
 namespace {
 
-// The column 1 label of a row, as the sheet's rows are named.
-std::string RowLabel(const Sheet& sheet, int row) { return Trim(sheet.Text(1, row)); }
+// The label of a row, as the sheet's rows are named.
+std::string RowLabel(const Sheet& sheet, int row) { return Trim(sheet.Text(kRowLabel.visible, row)); }
 
-// A visible cell against its loaded value, nine columns to the right.
-bool Changed(const Sheet& sheet, int col, int row) { return sheet.Text(col, row) != sheet.Text(col + 9, row); }
+// Whether the agent changed a cell: its visible text against the value it was loaded with.
+bool Changed(const Sheet& sheet, const SheetColumn& col, int row) {
+  return sheet.Text(col.visible, row) != sheet.Text(col.loaded, row);
+}
 
 }  // namespace
 
@@ -22,9 +27,9 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
                                                char decimalSeparator) {
   ExchangeSheetEntries out;
   // A changed currency-and-amount cell as the entry writes it ("USD" kept, "." as the point).
-  auto amount = [&](int col, int row) {
-    const std::string typed = sheet.Text(col, row);
-    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col + 9, row), 3, decimalSeparator);
+  auto amount = [&](const SheetColumn& col, int row) {
+    const std::string typed = sheet.Text(col.visible, row);
+    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col.loaded, row), 3, decimalSeparator);
     if (a) return *a;
     if (out.badAmount.empty()) out.badAmount = "\"" + typed + "\"";
     return typed;
@@ -34,25 +39,26 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   // Segment rows: from the first row that is not hidden down to the fare calculation row.
   int first = 1;
   while (first <= sheet.MaxRows() && sheet.RowHidden(first)) ++first;
-  for (int r = first; r <= sheet.MaxRows() && RowLabel(sheet, r) != "FARE CALCULATION"; ++r) {
-    const long seg = ValInt(sheet.Text(29, r));
-    if (Changed(sheet, 6, r)) changes.items.push_back(FareBasisItem(seg, sheet.Text(6, r)));
-    if (Changed(sheet, 7, r)) changes.items.push_back(NvbItem(seg, sheet.Text(7, r)));
-    if (Changed(sheet, 8, r)) changes.items.push_back(NvaItem(seg, sheet.Text(8, r)));
-    if (Changed(sheet, 9, r)) changes.items.push_back(BaggageItem(seg, sheet.Text(9, r)));
+  for (int r = first; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
+    const long seg = ValInt(sheet.Text(kColSegmentPosition, r));
+    if (Changed(sheet, kFareBasis, r)) changes.items.push_back(FareBasisItem(seg, sheet.Text(kFareBasis.visible, r)));
+    if (Changed(sheet, kNvb, r)) changes.items.push_back(NvbItem(seg, sheet.Text(kNvb.visible, r)));
+    if (Changed(sheet, kNva, r)) changes.items.push_back(NvaItem(seg, sheet.Text(kNva.visible, r)));
+    if (Changed(sheet, kBaggage, r)) changes.items.push_back(BaggageItem(seg, sheet.Text(kBaggage.visible, r)));
   }
 
   // Fare calculation, the tax slots the stored fare was loaded with, rate of exchange.
   int newTaxCells = 0;
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     const std::string label = RowLabel(sheet, r);
-    if (label == "FARE CALCULATION") {
-      if (sheet.Text(2, r) != sheet.Text(11, r)) changes.items.push_back(FareCalcItem(sheet.Text(2, r)));
-    } else if (label == "NEW TAXES") {
-      for (int c = 11; c <= 18; ++c)
-        if (!sheet.Text(c, r).empty()) ++newTaxCells;
-    } else if (label == "OLD AMOUNT") {
-      if (Changed(sheet, 9, r)) changes.items.push_back(RoeItem(sheet.Text(9, r)));
+    if (label == kFareCalcLabel) {
+      if (Changed(sheet, kFareCalc, r)) changes.items.push_back(FareCalcItem(sheet.Text(kFareCalc.visible, r)));
+    } else if (label == kNewTaxesLabel) {
+      // The tax slots the stored fare was loaded with.
+      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
+        if (!sheet.Text(Col(c).loaded, r).empty()) ++newTaxCells;
+    } else if (label == kOldAmountLabel) {
+      if (Changed(sheet, kRoeOrTourCode, r)) changes.items.push_back(RoeItem(sheet.Text(kRoeOrTourCode.visible, r)));
     }
   }
 
@@ -63,14 +69,15 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   std::string endorsement, loadedEndorsement;
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     const std::string label = RowLabel(sheet, r);
-    if (label == "NEW AMOUNT") {
-      if (Changed(sheet, 3, r)) changes.items.push_back(FareItem(amount(3, r)));
-      if (Changed(sheet, 5, r)) changes.items.push_back(EquivItem(amount(5, r)));
-    } else if (label == "ADC") {
-      endorsement = sheet.Text(4, r);
-      loadedEndorsement = sheet.Text(13, r);
-    } else if (Val(Left(sheet.Text(1, r), 3)) > Decimal(0)) {
-      charges.AddSegment(sheet.Text(3, r), WithPoint(sheet.Text(4, r), decimalSeparator));
+    if (label == kNewAmountLabel) {
+      if (Changed(sheet, kBaseFare, r)) changes.items.push_back(FareItem(amount(kBaseFare, r)));
+      if (Changed(sheet, kEquivalent, r)) changes.items.push_back(EquivItem(amount(kEquivalent, r)));
+    } else if (label == Trim(kAdcLabel)) {
+      endorsement = sheet.Text(kEndorsement.visible, r);
+      loadedEndorsement = sheet.Text(kEndorsement.loaded, r);
+    } else if (Val(Left(sheet.Text(kFlight.visible, r), 3)) > Decimal(0)) {
+      // A segment row: its flight text begins with the segment number.
+      charges.AddSegment(sheet.Text(kBoard.visible, r), WithPoint(sheet.Text(kCharges.visible, r), decimalSeparator));
     }
   }
   if (endorsement != loadedEndorsement) changes.endorsement = endorsement;
@@ -103,7 +110,7 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   changes.zpList = zpCollected ? charges.zpList : std::string();
   out.pfcSum = xfCollected ? charges.pfcSum : Decimal();
   out.zpSum = zpCollected ? charges.zpSum : Decimal();
-  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(10, 1)), changes, separator);
+  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(kColFareNumber, 1)), changes, separator);
   return out;
 }
 
@@ -116,8 +123,8 @@ void ExchangeFareBuilding(FrmExch& w) {
   for (int s = 1; s <= grid.SheetCount(); ++s) {
     const Sheet& sheet = grid.sheet(s);
     for (int r = 1; r <= sheet.MaxRows(); ++r) {
-      if (RowLabel(sheet, r) != "NEW AMOUNT") continue;
-      if (Val(sheet.Text(7, r)) > Decimal(0) && sheet.Text(9, r).empty()) {
+      if (RowLabel(sheet, r) != kNewAmountLabel) continue;
+      if (Val(sheet.Text(kNetFare.visible, r)) > Decimal(0) && sheet.Text(kRoeOrTourCode.visible, r).empty()) {
         ctx.desktop.MsgBox("Tour code should not be empty", mb::kRetryCancelCritical, "Kelm Exchange");
         return;
       }

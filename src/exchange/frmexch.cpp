@@ -16,6 +16,9 @@
 #include "exchange/old_ticket.h"
 #include "exchange/sheet.h"
 #include "exchange/ticket_modifiers.h"
+#include "forms/host_calls.h"
+#include "host/entry.h"
+#include "host/xmlrequest.h"
 
 namespace kf {
 
@@ -96,16 +99,17 @@ FrmExch::FrmExch(Context& ctx)
   far.geo = {kMargin, kGridTop, 7800, 2175};
   {
     Sheet& s = far.grid.sheet(1);
-    s.SetMaxCols(7);
-    SetHeader(s, 1, "Passenger", 22);
-    SetHeader(s, 2, "FF", 5);
-    SetHeader(s, 3, "Ticket number", 15);
-    SetHeader(s, 4, "Comm %", 7);
-    SetHeader(s, 5, "Select", 6);
-    SetHeader(s, 6, "Pax", 4);
-    SetHeader(s, 7, "Stored comm", 6);
-    s.SetColHidden(6, true);
-    s.SetColHidden(7, true);
+    using namespace farcol;
+    s.SetMaxCols(kCount);
+    SetHeader(s, kName, "Passenger", 22);
+    SetHeader(s, kFare, "FF", 5);
+    SetHeader(s, kTicket, "Ticket number", 15);
+    SetHeader(s, kCommission, "Comm %", 7);
+    SetHeader(s, kSelect, "Select", 6);
+    SetHeader(s, kPassenger, "Pax", 4);
+    SetHeader(s, kStoredCommission, "Stored comm", 6);
+    s.SetColHidden(kPassenger, true);
+    s.SetColHidden(kStoredCommission, true);
   }
 
   // Options.
@@ -134,13 +138,13 @@ FrmExch::FrmExch(Context& ctx)
   itifar.geo = {kMargin, 2910, kInnerWidth, 1755};
   {
     Sheet& s = itifar.grid.sheet(1);
-    s.SetMaxCols(6);
-    SetHeader(s, 1, "Flight", 9);
-    SetHeader(s, 2, "Date", 9);
-    SetHeader(s, 3, "Route", 11);
-    SetHeader(s, 4, "Host date", 10);
-    SetHeader(s, 5, "Class", 6);
-    SetHeader(s, 6, "Flown", 6);
+    s.SetMaxCols(iti::kCount);
+    SetHeader(s, iti::kFlight, "Flight", 9);
+    SetHeader(s, iti::kDate, "Date", 9);
+    SetHeader(s, iti::kRoute, "Route", 11);
+    SetHeader(s, iti::kHostDate, "Host date", 10);
+    SetHeader(s, iti::kClass, "Class", 6);
+    SetHeader(s, iti::kFlown, "Flown", 6);
   }
 
   // Fare sheets: parked and hidden until Retrieve.
@@ -179,7 +183,7 @@ void FrmExch::Form_Load() {
     }
   };
   step([&] {
-    far.grid.sheet(1).SetMaxCols(7);
+    far.grid.sheet(1).SetMaxCols(farcol::kCount);
     farTicket.grid.SetSheetCount(1);
   });
   step([&] { LoadExchangeBooking(ctx_, far.grid, itifar.grid, Label1); });
@@ -271,8 +275,8 @@ void FrmExch::CmdRET_Click() {
   const Sheet& pax = far.grid.sheet(1);
   std::vector<int> selected;
   for (int r = 1; r <= pax.MaxRows(); ++r) {
-    if (pax.Text(5, r) != "1") continue;
-    if (pax.Text(3, r).empty()) {
+    if (pax.Text(farcol::kSelect, r) != "1") continue;
+    if (pax.Text(farcol::kTicket, r).empty()) {
       ctx_.desktop.MsgBox("Please input ticket number", mb::kCritical, kTitle);
       return;
     }
@@ -293,28 +297,31 @@ void FrmExch::CmdRET_Click() {
     ++built;
     ctx_.desktop.Progress(*this, "Ticket " + std::to_string(built) + " of " + std::to_string(selected.size()));
     g.SetAddressedSheet(built);
-    const std::string name = "FF" + Trim(pax.Text(2, r)) + ":" + pax.Text(1, r);
+    const std::string name = "FF" + Trim(pax.Text(farcol::kFare, r)) + ":" + pax.Text(farcol::kName, r);
     exch::SetUpSheet(g, name);
     fareLabels += Left(name, 3);
-    const std::string modifier = CommissionModifier(pax.Text(4, r), pax.Text(7, r));
+    const std::string modifier =
+        CommissionModifier(pax.Text(farcol::kCommission, r), pax.Text(farcol::kStoredCommission, r));
     exch::LayOutItinerary(g, itifar.grid.sheet(1));
     const exch::OldTicketResult result =
-        exch::ReadOldTicket(*this, *session, static_cast<int>(ValInt(pax.Text(2, r))), pax.Text(3, r));
+        RetrieveOldTicket(*session, static_cast<int>(ValInt(pax.Text(farcol::kFare, r))), pax.Text(farcol::kTicket, r));
     if (!result.usable) {
       stopped = true;
       break;
     }
 
-    // Loaded values (k + 9) and the old ticket's values for the ticked options (k + 18).
+    // Every visible value is kept as loaded; then the old ticket's values for the ticked
+    // options take the visible cells. Row 1's first hidden cells hold the sheet's own data.
     Sheet& s = g.S();
     for (int row = 1; row <= s.MaxRows(); ++row)
-      for (int k = 1; k <= 9; ++k) {
-        if (!(row == 1 && k <= 5)) s.At(k + exch::kLoadedOffset, row).text = s.Text(k, row);
-        const std::string old = s.Text(k + exch::kOldOffset, row);
+      for (int k = 1; k <= exch::kVisibleCols; ++k) {
+        const exch::SheetColumn col = exch::Col(k);
+        if (!(row == 1 && k <= exch::kLastOwnDataCol)) s.At(col.loaded, row).text = s.Text(k, row);
+        const std::string old = s.Text(col.oldTicket, row);
         if (!old.empty()) s.SetText(k, row, old);
       }
-    s.SetText(exch::kColFareNumber, 1, pax.Text(2, r));
-    s.SetText(exch::kColTicket, 1, ReplaceAll(pax.Text(3, r), " ", ""));
+    s.SetText(exch::kColFareNumber, 1, pax.Text(farcol::kFare, r));
+    s.SetText(exch::kColTicket, 1, ReplaceAll(pax.Text(farcol::kTicket, r), " ", ""));
     s.SetText(exch::kColCommissionModifier, 1, modifier);
     s.SetText(exch::kColCityPair, 1, result.cityPair);
   }
@@ -332,10 +339,10 @@ void FrmExch::CmdRET_Click() {
       continue;
     }
     s.SetRowHeight(row, 16);
-    s.SetType(1, row, CellType::Button);
-    s.SetText(1, row, exch::kApplyToCaption);
-    int col = 2;
-    for (size_t i = 0; i + 3 <= fareLabels.size() && col <= 9; i += 3) {
+    s.SetType(exch::kApplyButtonCol, row, CellType::Button);
+    s.SetText(exch::kApplyButtonCol, row, exch::kApplyToCaption);
+    int col = exch::kFirstApplyBoxCol;
+    for (size_t i = 0; i + 3 <= fareLabels.size() && col <= exch::kVisibleCols; i += 3) {
       const std::string label = fareLabels.substr(i, 3);
       if (label == Left(s.name, 3)) continue;
       s.SetType(col, row, CellType::CheckBox);
@@ -343,7 +350,7 @@ void FrmExch::CmdRET_Click() {
       s.SetValue(col, row, 0);
       ++col;
     }
-    for (int c = col; c <= 9; ++c) {
+    for (int c = col; c <= exch::kVisibleCols; ++c) {
       s.SetBack(c, row, kLabel);
       s.SetLocked(c, row, true);
     }
@@ -353,6 +360,50 @@ void FrmExch::CmdRET_Click() {
   // A sheet whose ticket was refused or could not be read is half built: nothing may be sent
   // from it. Exchange stays disabled until a Retrieve completes (after Start Over).
   if (stopped) CmdCalc.enabled = false;
+}
+
+exch::OldTicketResult FrmExch::RetrieveOldTicket(HostXmlSession& session, int fareNumber,
+                                                 const std::string& ticketNumber) {
+  const std::string ticket = ReplaceAll(ticketNumber, " ", "");
+  XmlDocument answer;
+  RunXmlRequest(session, req::ETicket(ticket), answer);
+  const ETicket old = ReadETicket(answer);
+  if (!old.hasCoupons) {
+    // The host's own text when it gave one, else what was missing.
+    std::string text = old.hostText;
+    if (text.empty()) text = "The e-ticket request for ticket " + ticket + " gave no ticket coupons";
+    ctx_.desktop.MsgBox(text, mb::kCritical, "Error retrieving ticket");
+    ctx_.desktop.EndProgram();
+  }
+  // The ticket display must answer: without it the ticket's coupons were not checked.
+  const std::string display = "*TE/" + Left(ticket, 13);
+  const std::string shown = SendEntry(ctx_.host, ctx_.env, display, Text1);
+  if (AnswerRefused(shown)) {
+    ctx_.desktop.MsgBox("The ticket display " + display + " failed: " + AnswerForMessage(shown), mb::kCritical,
+                        "Ticket No: " + ticket + " error");
+    return {};
+  }
+  const int first = exch::FirstUsableCoupon(old.coupons, ctx_.env.Today(), ctx_.env.dateOrder);
+  if (first < 0) {
+    ctx_.desktop.MsgBox("Invalid ticket number or ticket not valid for EXCHANGE", mb::kExclamation,
+                        "Ticket No: " + ticket + " error");
+    return {};
+  }
+
+  // The new fare: the booking with the passenger's stored fare in detail.
+  RunXmlRequest(session, req::BookingWithStoredFare(std::to_string(fareNumber)), answer);
+  if (BookingAnswerFails(answer, true)) StopWithMessage(ctx_.desktop, kNoBookingMessage);
+  const ExchangeFare fare = ReadExchangeFare(answer);
+  if (!fare.hasStoredFare) StopWithMessage(ctx_.desktop, "Error retrieving FF" + std::to_string(fareNumber));
+
+  exch::OldTicketOptions options;
+  options.fareBasis = chkFB.value == 1;
+  options.notValidBefore = chkNVB.value == 1;
+  options.notValidAfter = chkNVA.value == 1;
+  options.baggage = chkBAG.value == 1;
+  options.fareCalc = chkFC.value == 1;
+  options.endorsement = chkEndor.value == 1;
+  return {true, exch::FillFareSheet(farTicket.grid, old, first, fare, options)};
 }
 
 void FrmExch::farTicket_Change(int, int row) {
@@ -365,17 +416,20 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
   Grid& g = farTicket.grid;
   const int current = g.AddressedSheet();
   const Sheet& s = g.S();
-  if (col != 1 || s.At(1, row).type != CellType::Button) return;
-  for (int c = 2; c <= 9; ++c) {
+  if (col != exch::kApplyButtonCol || s.At(col, row).type != CellType::Button) return;
+  for (int c = exch::kFirstApplyBoxCol; c <= exch::kVisibleCols; ++c) {
     if (s.At(c, row).type != CellType::CheckBox || s.Value(c, row) != 1) continue;
     const std::string label = s.At(c, row).caption;
     for (int k = 1; k <= g.SheetCount(); ++k) {
       if (k == current) continue;
       Sheet& target = g.sheet(k);
       if (!StartsWith(target.name, label)) continue;
-      for (int r = 1; r <= s.MaxRows() - 1; ++r)
-        for (int cc = 1; cc <= 13; ++cc)
-          if (cc < 10 || cc > 12) target.SetText(cc, r, s.Text(cc, r));
+      // Every row but the apply-to row: the visible cells, and the loaded endorsement (on
+      // row 1 the gross additional collection).
+      for (int r = 1; r <= s.MaxRows() - 1; ++r) {
+        for (int cc = 1; cc <= exch::kVisibleCols; ++cc) target.SetText(cc, r, s.Text(cc, r));
+        target.SetText(exch::kEndorsement.loaded, r, s.Text(exch::kEndorsement.loaded, r));
+      }
     }
     g.SetAddressedSheet(current);
     ctx_.desktop.MsgBox("Changes applied", mb::kInformation, kTitle);

@@ -3,7 +3,9 @@
 #pragma once
 #include <string>
 
+#include "exchange/old_ticket.h"
 #include "forms/form.h"
+#include "host/host.h"
 
 namespace kf {
 
@@ -60,6 +62,9 @@ class FrmExch : public Form {
 
  private:
   void ShowSheetLayout();
+  // Reads the passenger's old ticket and new stored fare and fills the addressed fare sheet;
+  // not usable when the ticket cannot be exchanged (the agent was told why).
+  exch::OldTicketResult RetrieveOldTicket(HostXmlSession& session, int fareNumber, const std::string& ticketNumber);
   // Where the window stood in the passenger layout, before the sheet layout moved it (-1
   // before the first Retrieve), and the top stored at load: Start Over returns to both.
   int passengerLayoutTop_ = -1;
@@ -67,8 +72,8 @@ class FrmExch : public Form {
   std::string loadedTopText_;
 };
 
-// The commission modifier of a passenger row from its shown (column 4) and stored (column 7)
-// commission: "Z" & shown & "/" when none is stored, "" when unchanged, else "Z@" & shown & "/".
+// The commission modifier of a passenger row from its shown and stored commission: a plain
+// one when the fare stored none, none when unchanged, else a changing one.
 std::string CommissionModifier(const std::string& shown, const std::string& stored);
 
 }  // namespace kf

@@ -1,47 +1,32 @@
-// The old ticket reader of the exchange's Retrieve: reads the passenger's electronic ticket and
-// the booking's stored fare, and fills the rest of the addressed fare sheet.
+// The old ticket on the exchange fare sheet: the coupon rules, and the filling of a sheet
+// from the old ticket and the new stored fare.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "booking/exchange_fare.h"
+#include "booking/old_ticket.h"
 #include "common/dates.h"
-#include "host/host.h"
-
-namespace kf {
-class FrmExch;
-}
+#include "grid/grid.h"
 
 namespace kf::exch {
 
-// One coupon of the electronic ticket (AirSegInfo).
-struct Coupon {
-  std::string status;   // CouponStatus
-  std::string date;     // Dt, yyyymmdd, may be empty
-  std::string board;    // StartAirp
-  std::string off;      // EndAirp
-  std::string airline;  // AirV
-  std::string fareBasis;
-  std::string designator;
-  std::string notValidBefore;
-  std::string notValidAfter;
-  std::string allowanceIndicator;
-  std::string allowanceCount;
-};
+using Coupon = ETicketCoupon;
 
 // The coupon's date as the system reads its short date text (month or day first); raises
-// RuntimeError 13 when Dt is not a date.
+// RuntimeError 13 when the date is no date.
 Date CouponDate(const std::string& ymd, DateOrder order);
 
-// The index (0-based) of the first usable coupon: the first "OPEN" coupon or "ARPT" coupon
-// without a date or dated today or later; else the first "OPEN" or "ARPT" coupon; -1 when no
-// coupon is "OPEN" or "ARPT".
+// The index (0-based) of the first coupon still to travel: the first "OPEN" coupon, or an
+// "ARPT" coupon without a date or dated today or later; failing that, the first "OPEN" or
+// "ARPT" coupon; -1 when there is none of either.
 int FirstUsableCoupon(const std::vector<Coupon>& coupons, const Date& today, DateOrder order);
 
-// Adds one leg to a routing string: "//" & board when the string does not end at board, then
-// airline & off ("SGNVNHAN", "SGNVNHAN//DADVNSGN").
+// Adds one leg to a routing string; a leg that does not start where the string ends is set
+// off by "//" ("SGNVNHAN", then "SGNVNHAN//DADVNSGN").
 void AppendLeg(std::string& routing, const std::string& board, const std::string& airline, const std::string& off);
 
-// The old allowance: count & "PC" for a piece allowance ("P"), else count & indicator ("20K").
+// The old allowance: pieces ("2PC") or weight with its unit ("20K").
 std::string OldAllowance(const Coupon& c);
 
 struct OldTicketResult {
@@ -49,9 +34,22 @@ struct OldTicketResult {
   std::string cityPair;  // "SGN/HAN", or "" when the sheet is not usable
 };
 
-// Reads the old ticket and the stored fare for one sheet (the addressed sheet of farTicket,
-// whose itinerary rows are laid out) and fills the tax, amount and additional collection
-// rows. Not usable: the ticket has no coupon left to exchange (the agent was told).
-OldTicketResult ReadOldTicket(FrmExch& w, HostXmlSession& session, int fareNumber, const std::string& ticketNumber);
+// Which old-ticket values the agent asked to carry over (the window's option boxes).
+struct OldTicketOptions {
+  bool fareBasis = false;
+  bool notValidBefore = false;
+  bool notValidAfter = false;
+  bool baggage = false;
+  bool fareCalc = false;
+  bool endorsement = false;
+};
+
+// Fills the addressed sheet of farTicket, whose itinerary rows are laid out, from the old
+// ticket (its coupons from firstCoupon on) and the new stored fare: per-segment fare data,
+// old-ticket values, fare calculation, tax rows, amounts and the additional collection.
+// Returns the journey's city pair. A part the readers could not read raises its fault where
+// that part is placed, so the sheet keeps what was placed before it.
+std::string FillFareSheet(Grid& farTicket, const ETicket& old, int firstCoupon, const ExchangeFare& fare,
+                          const OldTicketOptions& options);
 
 }  // namespace kf::exch

@@ -1,5 +1,10 @@
 #include "exchange/sheet.h"
 
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "booking/exchange_booking.h"
 #include "common/text.h"
 #include "exchange/taxes.h"
 
@@ -10,22 +15,22 @@ void SetUpSheet(Grid& farTicket, const std::string& name) {
   s.Reset(kSheetCols);
   s.name = name;
   s.SetRowHeight(0, 18);
-  static const char* const kTitles[10] = {"",         "Flight", "",    "Dep city", "XF/ZP",
-                                          "Arr city", "FB/TD",  "NVB", "NVA",      "Baggage"};
-  static const double kWidths[10] = {0, 15, 9, 10, 11, 10, 13.5, 9.5, 9.5, 9};
-  for (int c = 1; c <= 9; ++c) {
+  static const char* const kTitles[kVisibleCols + 1] = {"",         "Flight", "",    "Dep city", "XF/ZP",
+                                                        "Arr city", "FB/TD",  "NVB", "NVA",      "Baggage"};
+  static const double kWidths[kVisibleCols + 1] = {0, 15, 9, 10, 11, 10, 13.5, 9.5, 9.5, 9};
+  for (int c = 1; c <= kVisibleCols; ++c) {
     s.SetText(c, 0, kTitles[c]);
     s.SetColWidth(c, kWidths[c]);
     s.At(c, 0).align = HAlign::Center;
   }
-  s.AddSpan(1, 0, 2, 1);
-  for (int c = 10; c <= kSheetCols; ++c) s.SetColHidden(c, true);
+  s.AddSpan(kFlight.visible, 0, 2, 1);
+  for (int c = kVisibleCols + 1; c <= kSheetCols; ++c) s.SetColHidden(c, true);
 }
 
 std::string FlightText(long n, const std::string& flight, const std::string& bookingClass,
                        const std::string& dateText) {
   const std::string number = std::to_string(n);
-  // Space(4 - length of n written with one leading blank), then n without it.
+  // The number right-aligned in three places.
   std::string text = Space(4 - static_cast<long>(number.size() + 1)) + number;
   if (flight == "ARNK") {
     text += ".     ARNK";
@@ -38,12 +43,22 @@ std::string FlightText(long n, const std::string& flight, const std::string& boo
   return text;
 }
 
-bool RepeatedBoardCity(const Sheet& sheet, int row) {
-  const std::string& city = sheet.Text(3, row);
-  for (int r = 1; r < row; ++r)
-    if (!sheet.RowHidden(r) || !sheet.Text(1, r).empty())
-      if (sheet.Text(3, r) == city) return true;
-  return false;
+std::vector<bool> RepeatedBoardCities(const Sheet& sheet, int rows) {
+  std::vector<bool> repeated(static_cast<size_t>(std::max(rows, 0)) + 1, false);
+  std::unordered_set<std::string> seen;
+  for (int r = 1; r <= rows; ++r) {
+    const std::string& city = sheet.Text(kBoard.visible, r);
+    repeated[static_cast<size_t>(r)] = seen.count(city) != 0;
+    // An empty hidden row (a segment number no segment holds) sets no city.
+    if (!sheet.RowHidden(r) || !sheet.Text(kFlight.visible, r).empty()) seen.insert(city);
+  }
+  return repeated;
+}
+
+std::map<std::string, int> BoardCityRows(const Sheet& sheet, int rows) {
+  std::map<std::string, int> first;
+  for (int r = 1; r <= rows; ++r) first.emplace(Trim(sheet.Text(kBoard.visible, r)), r);
+  return first;
 }
 
 void LayOutItinerary(Grid& farTicket, const Sheet& itifar) {
@@ -51,23 +66,25 @@ void LayOutItinerary(Grid& farTicket, const Sheet& itifar) {
   for (int n = 1; n <= itifar.MaxRows(); ++n) {
     const int r = AddGridRow(farTicket);
     s.SetRowHeight(r, 12);
-    s.AddSpan(1, r, 2, 1);
-    for (int c : {3, 5, 6, 7, 8, 9}) s.At(c, r).align = HAlign::Center;
-    s.SetType(7, r, CellType::Date);
-    s.SetType(8, r, CellType::Date);
-    s.At(4, r).amount = AmountForm::Charges;
+    s.AddSpan(kFlight.visible, r, 2, 1);
+    for (const SheetColumn& c : {kBoard, kOff, kFareBasis, kNvb, kNva, kBaggage})
+      s.At(c.visible, r).align = HAlign::Center;
+    s.SetType(kNvb.visible, r, CellType::Date);
+    s.SetType(kNva.visible, r, CellType::Date);
+    s.At(kCharges.visible, r).amount = AmountForm::Charges;
     // A segment number that no air, open or ARNK segment holds: an empty hidden row.
-    if (itifar.Text(1, n).empty()) {
+    if (itifar.Text(iti::kFlight, n).empty()) {
       s.SetRowHidden(r, true);
       continue;
     }
-    s.SetText(1, r, FlightText(n, itifar.Text(1, n), itifar.Text(5, n), itifar.Text(2, n)));
-    s.SetText(3, r, Left(itifar.Text(3, n), 3));
-    s.SetText(5, r, Right(itifar.Text(3, n), 3));
-    if (itifar.Text(6, n) == "Y") s.SetRowHidden(r, true);
+    s.SetText(kFlight.visible, r,
+              FlightText(n, itifar.Text(iti::kFlight, n), itifar.Text(iti::kClass, n), itifar.Text(iti::kDate, n)));
+    s.SetText(kBoard.visible, r, Left(itifar.Text(iti::kRoute, n), 3));
+    s.SetText(kOff.visible, r, Right(itifar.Text(iti::kRoute, n), 3));
+    if (itifar.Text(iti::kFlown, n) == "Y") s.SetRowHidden(r, true);
   }
   // Everything read-only and shaded; the stored fare's cells are opened again when filled.
-  s.ForBlock(1, 0, 9, s.MaxRows(), [](Cell& c) {
+  s.ForBlock(1, 0, kVisibleCols, s.MaxRows(), [](Cell& c) {
     c.back = kShade;
     c.locked = true;
     c.fontName = "Courier New";
@@ -133,8 +150,8 @@ int AddLabelRow(Grid& farTicket, const std::string& label, bool invisibleLabel) 
   Sheet& s = farTicket.S();
   const int r = AddGridRow(farTicket);
   s.SetRowHeight(r, 14);
-  SetLabelCell(s, 1, r, label);
-  if (invisibleLabel) s.SetFore(1, r, kLabel);
+  SetLabelCell(s, kRowLabel.visible, r, label);
+  if (invisibleLabel) s.SetFore(kRowLabel.visible, r, kLabel);
   return r;
 }
 
@@ -142,17 +159,17 @@ void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std
   Sheet& s = farTicket.S();
   // Every cell of a tax row takes a typed tax item.
   const auto taxRow = [&](int row) {
-    s.ForBlock(2, row, 9, row, [](Cell& c) { c.amount = AmountForm::TaxItem; });
+    s.ForBlock(kFirstTaxCol, row, kLastTaxCol, row, [](Cell& c) { c.amount = AmountForm::TaxItem; });
     return row;
   };
   int r = taxRow(AddLabelRow(farTicket, label));
-  int col = 2;
+  int col = kFirstTaxCol;
   bool continued = false;
   for (const std::string& item : items) {
     if (item.empty()) continue;
-    if (col > 9) {
+    if (col > kLastTaxCol) {
       r = taxRow(AddLabelRow(farTicket, label, true));
-      col = 2;
+      col = kFirstTaxCol;
       continued = true;
     }
     s.SetText(col++, r, item);
@@ -162,15 +179,16 @@ void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std
 
 int FirstPaidTaxRow(const Sheet& sheet) {
   for (int r = 1; r <= sheet.MaxRows(); ++r)
-    if (Trim(sheet.Text(1, r)) == kPaidTaxesLabel) return r;
+    if (Trim(sheet.Text(kRowLabel.visible, r)) == kPaidTaxesLabel) return r;
   return 0;
 }
 
 namespace {
-// The published fare of an amount row: its equivalent, else its base fare, from character 4.
+// The published fare of an amount row: its equivalent, else its base fare, without the
+// currency code in front.
 Decimal FareOf(const Sheet& s, int row) {
-  std::string t = s.Text(5, row);
-  if (t.empty()) t = s.Text(3, row);
+  std::string t = s.Text(kEquivalent.visible, row);
+  if (t.empty()) t = s.Text(kBaseFare.visible, row);
   return Val(Mid(t, 4));
 }
 }  // namespace
@@ -178,17 +196,17 @@ Decimal FareOf(const Sheet& s, int row) {
 void ComputeAdditionalCollection(Sheet& s) {
   const Decimal taxes = TaxDifference(s);
   const int last = s.MaxRows();
-  const int adcRow = Trim(s.Text(1, last)) == "ADC" ? last : last - 1;
+  const int adcRow = Trim(s.Text(kRowLabel.visible, last)) == "ADC" ? last : last - 1;
   const int oldRow = adcRow - 2;
   const int newRow = adcRow - 1;
   const Decimal oldFare = FareOf(s, oldRow);
   const Decimal newFare = FareOf(s, newRow);
-  const Decimal oldNet = Val(s.Text(7, oldRow));
-  const Decimal newNet = Val(s.Text(7, newRow));
+  const Decimal oldNet = Val(s.Text(kNetFare.visible, oldRow));
+  const Decimal newNet = Val(s.Text(kNetFare.visible, newRow));
 
   Decimal fares = (!newNet.IsZero() ? newNet - oldNet : newFare - oldFare).RoundHalfEven(2);
   if (fares < Decimal(0)) fares = Decimal(0);
-  s.SetText(2, adcRow, NumText((fares + taxes).RoundHalfEven(2)));
+  s.SetText(kAdc.visible, adcRow, NumText((fares + taxes).RoundHalfEven(2)));
 
   Decimal gross = (newFare - oldFare).RoundHalfEven(2);
   if (gross < Decimal(0)) gross = Decimal(0);

@@ -1,6 +1,7 @@
 #include "exchange/taxes.h"
 
 #include "common/text.h"
+#include "exchange/sheet.h"
 
 namespace kf {
 
@@ -10,15 +11,16 @@ namespace {
 std::string CodeOf(const std::string& item) { return Left(item, 2); }
 Decimal AmountOf(const std::string& item) { return Val(Mid(item, 3)); }
 
-bool IsLabelRow(const Sheet& sheet, int row, const char* label) { return Trim(sheet.Text(1, row)) == label; }
+bool IsLabelRow(const Sheet& sheet, int row, const std::string& label) {
+  return Trim(sheet.Text(exch::kRowLabel.visible, row)) == label;
+}
 
-// The non-empty tax cells (columns 2 to 9) of every row with that label, top to bottom,
-// left to right.
-std::vector<std::string> TaxCells(const Sheet& sheet, const char* label) {
+// The non-empty tax cells of every row with that label, top to bottom, left to right.
+std::vector<std::string> TaxCells(const Sheet& sheet, const std::string& label) {
   std::vector<std::string> cells;
   for (int r = 1; r <= sheet.MaxRows(); ++r) {
     if (!IsLabelRow(sheet, r, label)) continue;
-    for (int c = 2; c <= 9; ++c) {
+    for (int c = exch::kFirstTaxCol; c <= exch::kLastTaxCol; ++c) {
       const std::string& t = sheet.Text(c, r);
       if (!t.empty()) cells.push_back(t);
     }
@@ -26,7 +28,8 @@ std::vector<std::string> TaxCells(const Sheet& sheet, const char* label) {
   return cells;
 }
 
-// ".", digit, digit, letter, then a digit or capital letter (character codes 48 to 90).
+// Whether the text ends the way a paid tax does: two decimals, then a code of a letter and a
+// letter or digit ("12.50US", "3.00C4").
 bool EndsWithTaxItem(const std::string& s) {
   if (s.size() < 5) return false;
   const std::string t = Right(s, 5);
@@ -61,9 +64,9 @@ std::vector<std::string> ParsePaidTaxText(const std::string& input) {
 }
 
 Decimal TaxDifference(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, "PAID TAXES");
+  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, "NEW TAXES")) {
+  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
     const Decimal newAmount = AmountOf(item);
     total = (total + newAmount).RoundHalfEven(2);
     for (const std::string& p : paid) {
@@ -76,10 +79,10 @@ Decimal TaxDifference(const Sheet& sheet) {
 }
 
 CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, "PAID TAXES");
+  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
   CollectableTaxes out;
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, "NEW TAXES")) {
+  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
     Decimal remaining = AmountOf(item);
     for (const std::string& p : paid) {
       if (CodeOf(p) != CodeOf(item)) continue;
@@ -99,7 +102,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
   // Fields 1 to 7: the first seven paid taxes; field 8: the rest summed as one XT tax.
   std::vector<std::string> fields;
   Decimal rest;
-  for (const std::string& item : TaxCells(sheet, "PAID TAXES")) {
+  for (const std::string& item : TaxCells(sheet, exch::kPaidTaxesLabel)) {
     if (fields.size() < 7)
       fields.push_back(item);
     else
@@ -124,8 +127,8 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
 
   // The old fare: the old amount row is three above the last row.
   const int oldRow = sheet.MaxRows() - 3;
-  std::string oldFare = sheet.Text(5, oldRow);
-  if (oldFare.empty()) oldFare = sheet.Text(3, oldRow);
+  std::string oldFare = sheet.Text(exch::kEquivalent.visible, oldRow);
+  if (oldFare.empty()) oldFare = sheet.Text(exch::kBaseFare.visible, oldRow);
   mask = WriteAt(mask, 525, "USD" + Format0Dot00(Val(Mid(oldFare, 4))));
 }
 

@@ -1,5 +1,6 @@
-// Paid and new taxes of an exchange fare sheet, and the tax arithmetic built on them.
-// Tax items are texts: two-letter code then amount ("US12.50").
+// The tax arithmetic of an exchange fare sheet: what the old ticket paid, what the new fare
+// charges, and what is left to collect. A tax item is its two-letter code followed by the
+// amount ("US12.50").
 #pragma once
 #include <string>
 #include <vector>
@@ -9,16 +10,16 @@
 
 namespace kf {
 
-// Parses a paid-tax text (the tail of a fare construction); items come out from the last tax
-// in the text to the first. A text without a recognisable tax gives nothing.
+// The tax items of the old fare construction's tax tail, read from its end backwards (so the
+// last tax comes first). A text without a recognisable tax gives none.
 std::vector<std::string> ParsePaidTaxText(const std::string& text);
 
-// The increase of each new tax over the paid tax of the same code, summed; never below 0.
+// How much more the new taxes come to than what was paid under the same codes; never below 0.
 Decimal TaxDifference(const Sheet& sheet);
 
 struct CollectableTaxes {
-  std::vector<std::string> items;  // code then amount "#0.00" with "."
-  std::string total;               // "#0.00" with "."
+  std::vector<std::string> items;  // code then amount, two decimals after a "."
+  std::string total;               // two decimals after a "."
 };
 // The new taxes still to collect after the paid ones, for the new filed fare.
 CollectableTaxes CollectableTaxesOf(const Sheet& sheet);

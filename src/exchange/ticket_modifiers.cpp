@@ -8,6 +8,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "exchange/frmexch.h"
+#include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
@@ -132,17 +133,19 @@ class TicketModifierStage {
 
   bool ProcessSheet(int s) {
     const Sheet& sheet = grid_.sheet(s);
-    const std::string fare = sheet.Text(10, 1);
-    const std::string ticket = Left(sheet.Text(11, 1), 13);
-    const std::string commission = Trim(sheet.Text(12, 1));
-    const std::string grossAdc = sheet.Text(13, 1);
-    const std::string cityPair = sheet.Text(28, 1);
+    const std::string fare = sheet.Text(exch::kColFareNumber, 1);
+    const std::string ticket = Left(sheet.Text(exch::kColTicket, 1), 13);
+    const std::string commission = Trim(sheet.Text(exch::kColCommissionModifier, 1));
+    const std::string grossAdc = sheet.Text(exch::kColGrossAdc, 1);
+    const std::string cityPair = sheet.Text(exch::kColCityPair, 1);
     const long colon = InStr(sheet.name, ":");
     const std::string passenger = Mid(sheet.name, colon + 1);
+    // The amount rows stand above the additional collection row and the last row.
     const int last = sheet.MaxRows();
-    const std::string tourCode = sheet.Text(9, last - 2);
-    const Decimal newNet = Val(sheet.Text(7, last - 2));
-    const Decimal oldNet = Val(sheet.Text(7, last - 3));
+    const int newAmountRow = last - 2, oldAmountRow = last - 3;
+    const std::string tourCode = sheet.Text(exch::kRoeOrTourCode.visible, newAmountRow);
+    const Decimal newNet = Val(sheet.Text(exch::kNetFare.visible, newAmountRow));
+    const Decimal oldNet = Val(sheet.Text(exch::kNetFare.visible, oldAmountRow));
     exchangedTickets_ += passenger + ":" + ticket + ",";
 
     // The exchange modifier: the host answers with its exchange mask.
@@ -370,7 +373,7 @@ class TicketModifierStage {
   std::unique_ptr<HostTerminal> terminal_;
   std::unique_ptr<HostXmlSession> session_;
   XmlDocument doc_;
-  std::string exchangedTickets_;      // name & ":" & ticket & "," per processed sheet
+  std::string exchangedTickets_;      // "NAME:TICKET," for each sheet processed
   std::vector<std::string> missing_;  // steps of the last stage that did not complete
 };
 

@@ -1,22 +1,23 @@
 #include "farefile/frmff.h"
 
-#include "booking/filed_fare_displays.h"
+#include "booking/filed_fare_sheet.h"
 #include "booking/stored_fare_detail.h"
 #include "common/text.h"
-#include "farefile/filed_fare_list.h"
 #include "forms/desktop.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
+#include "host/xmlrequest.h"
 
 namespace kf {
 
+using namespace ffsheet;
+
 namespace {
-constexpr int kSheetCols = 22;
-constexpr int kTaxSlots = 21;
-constexpr int kBoxesPerRow = 10;
+constexpr int kBoxesPerRow = 10;  // passenger tick boxes on one APPLY TO row
 
 void SetWithLoaded(Sheet& s, int col, int row, const std::string& text) {
   s.SetText(col, row, text);
-  s.SetText(col + 11, row, text);
+  s.SetText(Loaded(col), row, text);
 }
 
 void Shade(Sheet& s, int col1, int col2, int row, Rgb back) {
@@ -73,32 +74,32 @@ void FrmFF::Form_Unload() {
 
 void FrmFF::SetupFareSheet() {
   Sheet& s = farFF.grid.S();
-  s.Reset(kSheetCols);
+  s.Reset(kColumns);
   s.visible = true;
   s.name.clear();
   s.SetRowHeight(0, 22);
-  static const char* const kHeaders[] = {"",         "Flight",  "",           "Dep city",          "XF/ZP",
-                                         "Arr city", "Transit", "Fare basis", "Ticket designator", "NVB",
-                                         "NVA",      "Baggage"};
-  static const double kWidths[] = {0, 15, 9.2, 9, 10, 9, 9.2, 9.2, 9.2, 9.2, 9.2, 9.8};
-  for (int c = 1; c <= 11; ++c) {
+  static const char* const kHeaders[kLastVisible + 1] = {
+      "",    "Flight", "",       "Dep city", "XF/ZP", "Arr city", "Transit", "Fare basis", "Ticket designator",
+      "NVB", "NVA",    "Baggage"};
+  static const double kWidths[kLastVisible + 1] = {0, 15, 9.2, 9, 10, 9, 9.2, 9.2, 9.2, 9.2, 9.2, 9.8};
+  for (int c = 1; c <= kLastVisible; ++c) {
     s.SetText(c, 0, kHeaders[c]);
     s.SetColWidth(c, kWidths[c]);
   }
   s.AddSpan(1, 0, 2, 1);
-  for (int c = 12; c <= kSheetCols; ++c) s.SetColHidden(c, true);
+  for (int c = kLastVisible + 1; c <= kColumns; ++c) s.SetColHidden(c, true);
 }
 
 void FrmFF::CmdRetrieve_Click() {
   auto terminal = ctx_.host.CreateTerminal();
-  FiledFareList list = ReadFiledFareList(ReadResponseLines(*terminal, "*FF"));
-  std::vector<int> fares = FaresWithPassengers(list);
+  model_ = FiledFareModel();
+  model_.list = ReadFiledFareList(ReadResponseLines(*terminal, "*FF"));
   // A list without any filed fare for a passenger leaves nothing to modify either.
-  if (list.noFiledFares || fares.empty()) {
+  if (model_.list.noFiledFares || FaresWithPassengers(model_.list).empty()) {
     ctx_.desktop.MsgBox("Booking has no filed fare", 1, "Error");
     ctx_.desktop.EndProgram();
   }
-  if (list.passengersOverNine)
+  if (model_.list.passengersOverNine)
     ctx_.desktop.MsgBox("Passengers numbered 10 and above cannot be shown in this window." + CR +
                             "Their filed fares are not shown and will not be changed.",
                         mb::kExclamation, "Kelm Fare");
@@ -106,50 +107,25 @@ void FrmFF::CmdRetrieve_Click() {
 
   // Each display must be the one asked for: a display that is empty or shows another fare or
   // passenger gets no sheet, so no change can ever be sent to the wrong filed fare.
-  std::vector<PassengerFareDisplay> sheets;
-  std::vector<std::string> failed;
   ctx_.desktop.Progress(*this, "Reading the filed fare displays");
-  for (const FiledFareDisplayAnswer& a : ReadFiledFareDisplayAnswers(*terminal, list.codes)) {
-    OwnFiledFareDisplay own = ReadOwnFiledFareDisplay(a.lines, a.fare, a.code, ctx_.env.Today());
-    if (own.sheet.empty())
-      failed.push_back(a.entry + ": " + own.problem);
-    else
-      sheets.push_back(std::move(own.sheet.front()));
-  }
-  if (!failed.empty()) {
+  ReadPassengerDisplays(model_, *terminal, ctx_.env.Today());
+  if (!model_.unreadDisplays.empty()) {
     std::string text = "These filed fare displays could not be read; no sheet is shown for them:";
-    for (const std::string& f : failed) text += CR + f;
+    for (const std::string& f : model_.unreadDisplays) text += CR + f;
     ctx_.desktop.MsgBox(text, mb::kExclamation, "Kelm Fare");
   }
   // Nothing left to modify: the window closes as for a booking without filed fares.
-  if (sheets.empty()) ctx_.desktop.EndProgram();
-
-  std::vector<int> shownFares;
-  for (int n : fares)
-    for (const PassengerFareDisplay& d : sheets)
-      if (d.fareNumber == n) {
-        shownFares.push_back(n);
-        break;
-      }
+  if (model_.displays.empty()) ctx_.desktop.EndProgram();
 
   CboFF.Clear();
-  for (int n : shownFares) CboFF.AddItem("FF" + std::to_string(n));
+  for (int n : model_.shownFares) CboFF.AddItem(FareTag(n));
   CboFF.listIndex = 0;  // the sheets are shown once they are built
 
-  Grid& g = farFF.grid;
-  g.SetSheetCount(static_cast<int>(sheets.size()));
-  for (int k = 1; k <= g.SheetCount(); ++k) {
-    g.SetAddressedSheet(k);
-    SetupFareSheet();
-    LayOutSheet(sheets[static_cast<size_t>(k - 1)], list);
-  }
-  g.SetAddressedSheet(1);
-  g.SetActiveSheet(1);
-
-  for (size_t i = 0; i < shownFares.size(); ++i) {
-    ctx_.desktop.Progress(*this,
-                          "Reading filed fare " + std::to_string(i + 1) + " of " + std::to_string(shownFares.size()));
-    LoadStoredFareDetail(ctx_, g, shownFares[i]);
+  BuildSheets();
+  const std::vector<int>& fares = model_.shownFares;
+  for (size_t i = 0; i < fares.size(); ++i) {
+    ctx_.desktop.Progress(*this, "Reading filed fare " + std::to_string(i + 1) + " of " + std::to_string(fares.size()));
+    LoadStoredFare(fares[i]);
   }
 
   sheetsLoaded = true;
@@ -157,103 +133,135 @@ void FrmFF::CmdRetrieve_Click() {
   CboFF_Click();
 }
 
-void FrmFF::LayOutSheet(const PassengerFareDisplay& d, const FiledFareList& list) {
+void FrmFF::BuildSheets() {
+  Grid& g = farFF.grid;
+  sheetsByFare_.clear();
+  g.SetSheetCount(static_cast<int>(model_.displays.size()));
+  for (int k = 1; k <= g.SheetCount(); ++k) {
+    const PassengerFareDisplay& d = model_.displays[static_cast<size_t>(k - 1)];
+    g.SetAddressedSheet(k);
+    SetupFareSheet();
+    LayOutSheet(d);
+    sheetsByFare_[d.fareNumber].push_back(k);
+  }
+  g.SetAddressedSheet(1);
+  g.SetActiveSheet(1);
+}
+
+void FrmFF::LoadStoredFare(int fareNumber) {
+  auto session = ctx_.host.CreateXmlSession();
+  XmlDocument doc;
+  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
+  StoredFareDetailRead read = ReadStoredFareDetail(doc);
+  if (!read.stop.empty()) StopWithMessage(ctx_.desktop, read.stop);
+  std::vector<Sheet*> sheets;
+  for (int k : sheetsByFare_[fareNumber]) sheets.push_back(&farFF.grid.sheet(k));
+  PlaceStoredFareDetail(read.detail, sheets);
+  model_.storedFares[fareNumber] = std::move(read.detail);
+  // An answer that lacks an element the reader needs is reported as the error it is, after
+  // what could be read has been placed.
+  if (read.fault) throw *read.fault;
+}
+
+void FrmFF::LayOutSheet(const PassengerFareDisplay& d) {
+  const FiledFareList& list = model_.list;
   Grid& g = farFF.grid;
   Sheet& s = g.S();
-  s.SetText(12, 0, "FF" + std::to_string(d.fareNumber));
+  s.SetText(kTag, 0, FareTag(d.fareNumber));
   std::string digit = d.PassengerDigit();
   if (!digit.empty() && IsDigit(digit[0])) s.name = list.names[static_cast<size_t>(digit[0] - '0')];
 
   // The passenger line.
   int r = AddGridRow(g);
-  s.SetText(1, r, d.passengerLine);
+  s.SetText(kRowLabel, r, d.passengerLine);
   s.ForBlock(1, r, s.MaxCols(), r, [](Cell& c) {
     c.fore = kRed;
     c.back = kShade;
     c.locked = true;
   });
-  s.AddSpan(1, r, 11, 1);
+  s.AddSpan(kRowLabel, r, kLastVisible, 1);
 
   for (const DisplaySegment& seg : d.segments) {
     r = AddGridRow(g);
-    s.SetText(1, r, seg.flight);
-    s.AddSpan(1, r, 2, 1);
+    s.SetText(kRowLabel, r, seg.flight);
+    s.AddSpan(kRowLabel, r, 2, 1);
     if (seg.arnk) {
       // Nothing of an unticketed segment can be changed.
-      Shade(s, 1, 11, r, kShade);
+      Shade(s, 1, kLastVisible, r, kShade);
       continue;
     }
-    Shade(s, 1, 3, r, kShade);
-    Shade(s, 5, 5, r, kShade);
-    s.At(3, r).align = HAlign::Right;
-    s.At(5, r).align = HAlign::Right;
-    s.SetText(12, r, seg.segment);
-    s.SetText(3, r, seg.departure);
-    s.SetText(5, r, seg.arrival);
-    s.SetType(6, r, CellType::CheckBox);
-    s.At(6, r).align = HAlign::Center;
-    s.SetValue(6, r, seg.connection ? 1 : 0);
-    s.SetValue(17, r, seg.connection ? 1 : 0);
-    SetWithLoaded(s, 7, r, seg.fareBasis);
-    SetWithLoaded(s, 8, r, seg.designator);
-    s.SetType(9, r, CellType::Date);
-    s.SetType(10, r, CellType::Date);
-    s.At(4, r).amount = AmountForm::Charges;
-    SetWithLoaded(s, 9, r, seg.nvb);
-    SetWithLoaded(s, 10, r, seg.nva);
-    SetWithLoaded(s, 11, r, seg.baggage);
+    Shade(s, kRowLabel, kDeparture, r, kShade);
+    Shade(s, kArrival, kArrival, r, kShade);
+    s.At(kDeparture, r).align = HAlign::Right;
+    s.At(kArrival, r).align = HAlign::Right;
+    s.SetText(kSegment, r, seg.segment);
+    s.SetText(kDeparture, r, seg.departure);
+    s.SetText(kArrival, r, seg.arrival);
+    s.SetType(kConnection, r, CellType::CheckBox);
+    s.At(kConnection, r).align = HAlign::Center;
+    s.SetValue(kConnection, r, seg.connection ? 1 : 0);
+    s.SetValue(Loaded(kConnection), r, seg.connection ? 1 : 0);
+    SetWithLoaded(s, kFareBasis, r, seg.fareBasis);
+    SetWithLoaded(s, kDesignator, r, seg.designator);
+    s.SetType(kNvb, r, CellType::Date);
+    s.SetType(kNva, r, CellType::Date);
+    s.At(kXfZp, r).amount = AmountForm::Charges;
+    SetWithLoaded(s, kNvb, r, seg.nvb);
+    SetWithLoaded(s, kNva, r, seg.nva);
+    SetWithLoaded(s, kBaggage, r, seg.baggage);
   }
 
-  static const char* const kAmountRows[] = {"FARE", "EQUI", "ROE"};
+  const std::string* const kAmountRows[] = {&kFareLabel, &kEquivLabel, &kRoeLabel};
   const std::string* amounts[] = {&d.baseFare, &d.equivalent, &d.roe};
   for (int i = 0; i < 3; ++i) {
     r = AddGridRow(g);
-    s.SetText(1, r, kAmountRows[i]);
-    SetWithLoaded(s, 2, r, *amounts[i]);
+    s.SetText(kRowLabel, r, *kAmountRows[i]);
+    SetWithLoaded(s, kAmount, r, *amounts[i]);
     // Fare and equivalent are a currency and an amount; the rate of exchange is no amount.
-    if (i < 2) s.At(2, r).amount = AmountForm::Currency;
+    if (i < 2) s.At(kAmount, r).amount = AmountForm::Currency;
     if (i == 0) {
-      s.SetText(4, r, "TAXES");
-      s.At(4, r).align = HAlign::Right;
-      Shade(s, 4, 4, r, kLabel);
+      // The TAXES caption sits in the XF/ZP column of the FARE row.
+      s.SetText(kXfZp, r, "TAXES");
+      s.At(kXfZp, r).align = HAlign::Right;
+      Shade(s, kXfZp, kXfZp, r, kLabel);
     }
-    for (int c = 5; c <= 11; ++c) {
+    for (int c = kFirstTax; c <= kLastTax; ++c) {
       s.At(c, r).amount = AmountForm::TaxItem;
-      size_t slot = static_cast<size_t>(i * 7 + c - 5);
+      size_t slot = static_cast<size_t>(i * kTaxesPerRow + c - kFirstTax);
       if (slot < d.taxes.size() && slot < static_cast<size_t>(kTaxSlots)) SetWithLoaded(s, c, r, d.taxes[slot]);
     }
   }
 
   r = AddGridRow(g);
-  s.SetText(1, r, "FARE CALCULATION");
-  SetWithLoaded(s, 2, r, d.fareCalc);
-  s.AddSpan(2, r, 10, 1);
+  s.SetText(kRowLabel, r, kFareCalcLabel);
+  SetWithLoaded(s, kAmount, r, d.fareCalc);
+  s.AddSpan(kAmount, r, kLastVisible - 1, 1);
   r = AddGridRow(g);
-  s.SetText(1, r, "ENDORSEMENTS");
-  SetWithLoaded(s, 2, r, d.endorsement);
-  s.AddSpan(2, r, 10, 1);
+  s.SetText(kRowLabel, r, kEndorsementLabel);
+  SetWithLoaded(s, kAmount, r, d.endorsement);
+  s.AddSpan(kAmount, r, kLastVisible - 1, 1);
 
   if (d.fareNumber >= 1 && d.fareNumber < static_cast<int>(list.codes.size()))
-    AddApplyToRows(list.codes[static_cast<size_t>(d.fareNumber)], digit, list);
+    AddApplyToRows(list.codes[static_cast<size_t>(d.fareNumber)], digit);
 
   // The labels column.
-  for (int row = 2; row <= s.MaxRows(); ++row)
-    if (s.At(1, row).back != kShade) Shade(s, 1, 1, row, kLabel);
+  for (int row = kFirstBodyRow; row <= s.MaxRows(); ++row)
+    if (s.At(kRowLabel, row).back != kShade) Shade(s, kRowLabel, kRowLabel, row, kLabel);
 }
 
-void FrmFF::AddApplyToRows(const std::string& codes, const std::string& ownDigit, const FiledFareList& list) {
+void FrmFF::AddApplyToRows(const std::string& codes, const std::string& ownDigit) {
   std::vector<std::string> others;
   for (long k = 1; k <= static_cast<long>(codes.size()); k += 2) {
     std::string digit = Mid(codes, k + 1, 1);
     if (digit == ownDigit || digit.empty() || !IsDigit(digit[0])) continue;
-    others.push_back(list.names[static_cast<size_t>(digit[0] - '0')]);
+    others.push_back(model_.list.names[static_cast<size_t>(digit[0] - '0')]);
   }
   if (others.empty()) return;
   Grid& g = farFF.grid;
   Sheet& s = g.S();
   int r = AddGridRow(g);
-  s.SetType(1, r, CellType::Button);
-  s.SetText(1, r, "APPLY TO");
+  s.SetType(kRowLabel, r, CellType::Button);
+  s.SetText(kRowLabel, r, "APPLY TO");
   for (size_t i = 0; i < others.size(); ++i) {
     if (i > 0 && i % kBoxesPerRow == 0) r = AddGridRow(g);
     int col = 2 + static_cast<int>(i % kBoxesPerRow);
@@ -268,14 +276,15 @@ void FrmFF::CboFF_Click() {
   std::string tag = CboFF.Text();
   int first = 0;
   for (int k = 1; k <= g.SheetCount(); ++k) {
-    g.SetAddressedSheet(k);
-    Sheet& s = g.S();
-    s.visible = s.Text(12, 0) == tag;
+    Sheet& s = g.sheet(k);
+    s.visible = s.At(kTag, 0).text == tag;
     if (s.visible && first == 0) first = k;
   }
   if (first > 0) {
     g.SetActiveSheet(first);
     g.SetAddressedSheet(first);
+  } else if (g.SheetCount() > 0) {
+    g.SetAddressedSheet(g.SheetCount());
   }
 }
 

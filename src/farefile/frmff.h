@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "booking/filed_fare_model.h"
 #include "common/number.h"
 #include "forms/form.h"
 
 namespace kf {
-
-struct PassengerFareDisplay;
-struct FiledFareList;
 
 class FrmFF : public Form {
  public:
@@ -28,7 +26,7 @@ class FrmFF : public Form {
   void farFF_Change(int col, int row);
   void farFF_SheetChanged(int oldSheet, int newSheet);
 
-  // Lays out the addressed sheet: header row, widths, hidden columns 12 to 22, no rows.
+  // Lays out the addressed sheet: header row, widths, the hidden columns, no rows.
   void SetupFareSheet();
   // Marks every cell of the addressed sheet that differs from its loaded value.
   void MarkChangedCells(GridControl& grid);
@@ -48,6 +46,11 @@ class FrmFF : public Form {
   };
   // Amounts go out with "." whatever the system's decimalSeparator.
   SheetEntries BuildFareUpdateEntries(const std::string& separator, char decimalSeparator = '.');
+  // The same for any sheet of the window.
+  static SheetEntries BuildSheetEntries(const Sheet& s, const std::string& separator, char decimalSeparator);
+  // Whether any visible cell of the sheet differs from its loaded copy: a sheet without such a
+  // cell has no entries to send.
+  static bool SheetDiffersFromLoaded(const Sheet& s);
 
   // Controls, by their own names.
   Label& Label1;
@@ -61,9 +64,19 @@ class FrmFF : public Form {
   // Set at the end of a successful retrieve, cleared when the window closes.
   bool sheetsLoaded = false;
 
+  // What the last retrieve read from the host.
+  const FiledFareModel& model() const { return model_; }
+
  private:
-  void LayOutSheet(const PassengerFareDisplay& d, const FiledFareList& list);
-  void AddApplyToRows(const std::string& codes, const std::string& ownDigit, const FiledFareList& list);
+  // Builds one sheet per passenger display, fills in the stored fare details fare by fare.
+  void BuildSheets();
+  void LoadStoredFare(int fareNumber);
+  void LayOutSheet(const PassengerFareDisplay& d);
+  void AddApplyToRows(const std::string& codes, const std::string& ownDigit);
+
+  FiledFareModel model_;
+  // The sheet numbers of each fare, so that a fare's details touch only its own sheets.
+  std::map<int, std::vector<int>> sheetsByFare_;
 };
 
 }  // namespace kf

@@ -1,15 +1,18 @@
 // Editing the fare sheets: change marks and copying changes to other passengers.
 #include <vector>
 
+#include "booking/filed_fare_sheet.h"
 #include "common/text.h"
 #include "farefile/frmff.h"
 
 namespace kf {
 
+using namespace ffsheet;
+
 namespace {
-// Columns 1 to 11 from row 2 down, unless shaded or a label.
+// The visible columns from the first body row down, unless shaded or a label.
 bool Editable(const Sheet& s, int col, int row) {
-  if (col < 1 || col > 11 || row < 2 || row > s.MaxRows()) return false;
+  if (col < 1 || col > kLastVisible || row < kFirstBodyRow || row > s.MaxRows()) return false;
   Rgb back = s.At(col, row).back;
   return back != kShade && back != kLabel;
 }
@@ -27,15 +30,15 @@ void MarkText(Cell& c, const std::string& loaded, const std::string& old) {
 
 void FrmFF::MarkChangedCells(GridControl& grid) {
   Sheet& s = grid.grid.S();
-  for (int r = 2; r <= s.MaxRows(); ++r) {
-    for (int k = 1; k <= 11; ++k) {
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
+    for (int k = 1; k <= kLastVisible; ++k) {
       if (!Editable(s, k, r)) continue;
       Cell& c = s.At(k, r);
       if (c.type == CellType::CheckBox) {
-        if (s.Text(1, r).empty()) break;
-        c.back = s.Value(k, r) != s.Value(k + 11, r) ? kChanged : kWhite;
+        if (s.At(kRowLabel, r).text.empty()) break;
+        c.back = s.Value(k, r) != s.Value(Loaded(k), r) ? kChanged : kWhite;
       } else {
-        std::string loaded = s.Text(k + 11, r);
+        const std::string& loaded = s.At(Loaded(k), r).text;
         MarkText(c, loaded, loaded);
       }
     }
@@ -46,10 +49,10 @@ void FrmFF::farFF_Change(int, int) { MarkChangedCells(farFF); }
 
 void FrmFF::farFF_ButtonClicked(int col, int row) {
   Sheet& s = farFF.grid.S();
-  if (col == 6) {
-    if (s.At(6, row).type != CellType::CheckBox || s.Text(1, row).empty() || !sheetsLoaded) return;
-    s.At(6, row).back = s.Value(6, row) != s.Value(17, row) ? kChanged : kWhite;
-  } else if (col == 1 && s.At(1, row).type == CellType::Button) {
+  if (col == kConnection) {
+    if (s.At(kConnection, row).type != CellType::CheckBox || s.At(kRowLabel, row).text.empty() || !sheetsLoaded) return;
+    s.At(kConnection, row).back = s.Value(kConnection, row) != s.Value(Loaded(kConnection), row) ? kChanged : kWhite;
+  } else if (col == kRowLabel && s.At(kRowLabel, row).type == CellType::Button) {
     ApplyToSelected();
   }
 }
@@ -61,11 +64,11 @@ void FrmFF::ApplyToSelected() {
 
   int buttonRow = 0;
   for (int r = 1; r <= src.MaxRows() && buttonRow == 0; ++r)
-    if (src.At(1, r).type == CellType::Button) buttonRow = r;
+    if (src.At(kRowLabel, r).type == CellType::Button) buttonRow = r;
   std::vector<std::string> names;
   if (buttonRow > 0)
     for (int r = buttonRow; r <= src.MaxRows(); ++r)
-      for (int k = 2; k <= 11; ++k)
+      for (int k = 2; k <= kLastVisible; ++k)
         if (src.At(k, r).type == CellType::CheckBox && src.Value(k, r) == 1)
           names.push_back(UCase(src.At(k, r).caption));
 
@@ -77,20 +80,20 @@ void FrmFF::ApplyToSelected() {
     bool ticked = false;
     for (const std::string& n : names) ticked = ticked || n == UCase(target.name);
     if (!ticked) continue;
-    for (int r = 2; r <= src.MaxRows(); ++r) {
-      for (int k = 1; k <= 11; ++k) {
+    for (int r = kFirstBodyRow; r <= src.MaxRows(); ++r) {
+      for (int k = 1; k <= kLastVisible; ++k) {
         if (!Editable(src, k, r)) continue;
         ++count;
         Cell& cell = target.At(k, r);
         if (cell.type == CellType::CheckBox) {
           int v = src.Value(k, r);
-          cell.back = v != target.Value(k + 11, r) ? kChanged : kWhite;
+          cell.back = v != target.Value(Loaded(k), r) ? kChanged : kWhite;
           target.SetValue(k, r, v);
         } else {
           std::string text = src.Text(k, r);
           std::string before = cell.text;
           cell.text = text;
-          MarkText(cell, target.Text(k + 11, r), before);
+          MarkText(cell, target.Text(Loaded(k), r), before);
           target.SetText(k, r, text);
         }
       }

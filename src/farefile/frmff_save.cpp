@@ -1,5 +1,8 @@
 // Saving the fare sheets: each changed sheet becomes a filed fare update entry list.
+#include <string_view>
+
 #include "booking/fare_update.h"
+#include "booking/filed_fare_sheet.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -8,8 +11,17 @@
 
 namespace kf {
 
+using namespace ffsheet;
+
 namespace {
 // The length of the currency letters an amount cell begins with (at most three).
+std::string_view TrimmedView(const std::string& text) {
+  std::string_view v(text);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
 long CurrencyLength(const std::string& cell) {
   long n = 0;
   while (n < 3 && n < static_cast<long>(cell.size()) && IsUpperAZ(cell[static_cast<size_t>(n)])) ++n;
@@ -18,13 +30,42 @@ long CurrencyLength(const std::string& cell) {
 }  // namespace
 
 FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, char decimalSeparator) {
-  Sheet& s = farFF.grid.S();
-  auto label = [&s](int r) { return Trim(s.Text(1, r)); };
+  return BuildSheetEntries(farFF.grid.S(), separator, decimalSeparator);
+}
+
+bool FrmFF::SheetDiffersFromLoaded(const Sheet& s) {
+  // Looks at exactly the cells BuildSheetEntries compares, by text: when none of them differs
+  // from its loaded copy, the sheet has no entry.
+  auto changed = [&s](int col, int row) { return s.At(col, row).text != s.At(Loaded(col), row).text; };
+  bool segmentRows = true;  // the rows above the first FARE row
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
+    const std::string_view l = TrimmedView(s.At(kRowLabel, r).text);
+    if (l == kFareLabel) segmentRows = false;
+    if (segmentRows)
+      for (int k : {kConnection, kFareBasis, kDesignator, kNvb, kNva, kBaggage})
+        if (changed(k, r)) return true;
+    if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+      if (changed(kAmount, r)) return true;
+      for (int k = kFirstTax; k <= kLastTax; ++k)
+        if (changed(k, r)) return true;
+    } else if (l == kFareCalcLabel || l == kEndorsementLabel) {
+      if (changed(kAmount, r)) return true;
+    } else if (ValInt(s.At(kSegment, r).text) > 0 && changed(kXfZp, r)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+FrmFF::SheetEntries FrmFF::BuildSheetEntries(const Sheet& s, const std::string& separator, char decimalSeparator) {
+  auto text = [&s](int col, int row) -> const std::string& { return s.At(col, row).text; };
+  auto changed = [&](int col, int row) { return text(col, row) != text(Loaded(col), row); };
+  auto label = [&](int r) { return Trim(text(kRowLabel, r)); };
   SheetEntries result;
   // A changed amount as the entry writes it; a cell that is no plain number is noted.
   auto amount = [&](int col, int row, long prefix) {
-    const std::string typed = s.Text(col, row);
-    std::optional<std::string> a = EntryAmountCell(typed, s.Text(col + 11, row), prefix, decimalSeparator);
+    const std::string& typed = text(col, row);
+    std::optional<std::string> a = EntryAmountCell(typed, text(Loaded(col), row), prefix, decimalSeparator);
     if (a) return *a;
     if (result.badAmount.empty()) result.badAmount = label(row) + " \"" + typed + "\"";
     return typed;
@@ -32,32 +73,35 @@ FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, 
   FareUpdateChanges changes;
 
   // Segment items, down to the FARE row.
-  for (int r = 2; r <= s.MaxRows() && label(r) != "FARE"; ++r) {
-    long seg = ValInt(s.Text(12, r));
-    if (s.Value(6, r) != s.Value(17, r)) changes.items.push_back(ConnectionItem(seg, s.Value(6, r) == 1));
-    auto basis = [&s, r](int col) {
-      std::string designator = s.Text(col + 1, r);
-      return s.Text(col, r) + (designator.empty() ? std::string() : "/" + designator);
+  for (int r = kFirstBodyRow; r <= s.MaxRows() && label(r) != kFareLabel; ++r) {
+    long seg = ValInt(text(kSegment, r));
+    if (s.Value(kConnection, r) != s.Value(Loaded(kConnection), r))
+      changes.items.push_back(ConnectionItem(seg, s.Value(kConnection, r) == 1));
+    // The fare basis item carries the designator behind a "/" when there is one.
+    auto basis = [&](int basisCol, int designatorCol) {
+      const std::string& designator = text(designatorCol, r);
+      return text(basisCol, r) + (designator.empty() ? std::string() : "/" + designator);
     };
-    std::string fareBasis = basis(7);
-    if (fareBasis != basis(18)) changes.items.push_back(FareBasisItem(seg, fareBasis));
-    if (s.Text(9, r) != s.Text(20, r)) changes.items.push_back(NvbItem(seg, s.Text(9, r)));
-    if (s.Text(10, r) != s.Text(21, r)) changes.items.push_back(NvaItem(seg, s.Text(10, r)));
-    if (s.Text(11, r) != s.Text(22, r)) changes.items.push_back(BaggageItem(seg, s.Text(11, r)));
+    std::string fareBasis = basis(kFareBasis, kDesignator);
+    if (fareBasis != basis(Loaded(kFareBasis), Loaded(kDesignator)))
+      changes.items.push_back(FareBasisItem(seg, fareBasis));
+    if (changed(kNvb, r)) changes.items.push_back(NvbItem(seg, text(kNvb, r)));
+    if (changed(kNva, r)) changes.items.push_back(NvaItem(seg, text(kNva, r)));
+    if (changed(kBaggage, r)) changes.items.push_back(BaggageItem(seg, text(kBaggage, r)));
   }
 
   // Fare calculation and tax slots.
-  for (int r = 2; r <= s.MaxRows(); ++r) {
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
     std::string l = label(r);
-    if (l == "FARE CALCULATION") {
-      if (s.Text(2, r) != s.Text(13, r)) changes.items.push_back(FareCalcItem(s.Text(2, r)));
-    } else if (l == "FARE" || l == "EQUI" || l == "ROE") {
-      int base = l == "FARE" ? 0 : l == "EQUI" ? 7 : 14;
-      for (int k = 5; k <= 11; ++k) {
-        std::string cell = s.Text(k, r);
-        if (cell != s.Text(k + 11, r)) {
+    if (l == kFareCalcLabel) {
+      if (changed(kAmount, r)) changes.items.push_back(FareCalcItem(text(kAmount, r)));
+    } else if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+      int base = l == kFareLabel ? 0 : l == kEquivLabel ? kTaxesPerRow : 2 * kTaxesPerRow;
+      for (int k = kFirstTax; k <= kLastTax; ++k) {
+        std::string cell = text(k, r);
+        if (changed(k, r)) {
           cell = amount(k, r, 2);
-          changes.items.push_back(TaxSlotItem(base + k - 4, cell));
+          changes.items.push_back(TaxSlotItem(base + k - kFirstTax + 1, cell));
         }
         if (StartsWith(cell, "XF")) result.xfTax = Val(Mid(cell, 3));
       }
@@ -67,25 +111,26 @@ FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, 
   // Amounts, PFC and ZP lists, endorsement.
   PfcZpLists current, loaded;
   std::optional<std::string> endorsement;
-  for (int r = 2; r <= s.MaxRows(); ++r) {
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
     std::string l = label(r);
-    if (l == "FARE" || l == "EQUI" || l == "ROE") {
-      if (s.Text(2, r) == s.Text(13, r)) continue;
-      if (l == "FARE") changes.items.push_back(FareItem(amount(2, r, CurrencyLength(s.Text(2, r)))));
-      if (l == "EQUI") changes.items.push_back(EquivItem(amount(2, r, CurrencyLength(s.Text(2, r)))));
-      if (l == "ROE") changes.items.push_back(RoeItem(amount(2, r, 0)));
-    } else if (ValInt(s.Text(12, r)) > 0) {
-      current.AddSegment(s.Text(3, r), WithPoint(s.Text(4, r), decimalSeparator));
-      loaded.AddSegment(s.Text(3, r), WithPoint(s.Text(15, r), decimalSeparator));
-    } else if (l == "ENDORSEMENTS") {
-      if (s.Text(2, r) != s.Text(13, r)) endorsement = s.Text(2, r);
+    if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+      if (!changed(kAmount, r)) continue;
+      if (l == kFareLabel) changes.items.push_back(FareItem(amount(kAmount, r, CurrencyLength(text(kAmount, r)))));
+      if (l == kEquivLabel) changes.items.push_back(EquivItem(amount(kAmount, r, CurrencyLength(text(kAmount, r)))));
+      if (l == kRoeLabel) changes.items.push_back(RoeItem(amount(kAmount, r, 0)));
+    } else if (ValInt(text(kSegment, r)) > 0) {
+      current.AddSegment(text(kDeparture, r), WithPoint(text(kXfZp, r), decimalSeparator));
+      loaded.AddSegment(text(kDeparture, r), WithPoint(text(Loaded(kXfZp), r), decimalSeparator));
+    } else if (l == kEndorsementLabel) {
+      if (changed(kAmount, r)) endorsement = text(kAmount, r);
     }
   }
   result.pfcSum = current.pfcSum;
 
   bool pfcChanged = current.pfcList != loaded.pfcList;
   bool zpChanged = current.zpList != loaded.zpList;
-  std::string display = ModifyDisplayEntry(Mid(s.Text(12, 0), 3), Mid(s.Text(1, 1), 3, 1));
+  // The tag's fare number and the passenger digit of the passenger line.
+  std::string display = ModifyDisplayEntry(Mid(text(kTag, 0), 3), Mid(text(kRowLabel, kPassengerRow), 3, 1));
   if (!changes.items.empty() || endorsement || zpChanged) {
     changes.endorsement = endorsement;
     if (pfcChanged) changes.pfcList = current.pfcList;
@@ -106,36 +151,45 @@ void FrmFF::CmdSave_Click() {
     Grid& g;
     ~Readdress() { g.SetAddressedSheet(g.ActiveSheet()); }
   } readdress{g};
+  auto sheetName = [&g](int k) { return g.sheet(k).Text(kTag, 0) + " " + g.sheet(k).name; };
+  const char decimalSeparator = ctx_.env.decimalSeparator;
+
+  // The entry lists of the sheets that send anything, in sheet order. A sheet whose cells all
+  // equal their loaded copies is passed over without building anything.
+  struct ToSend {
+    int sheet;
+    SheetEntries e;
+  };
+  std::vector<ToSend> sends;
+  for (int k = 1; k <= g.SheetCount(); ++k) {
+    if (!SheetDiffersFromLoaded(g.sheet(k))) continue;
+    SheetEntries e = BuildSheetEntries(g.sheet(k), separator, decimalSeparator);
+    if (e.entries.empty()) continue;
+    // Every amount is checked before anything goes out, so a bad cell never leaves a save half done.
+    if (!e.badAmount.empty()) {
+      ctx_.desktop.MsgBox(
+          "The amount in " + e.badAmount + " of " + sheetName(k) + " is not a plain number. Nothing was saved.",
+          mb::kCritical, "Kelm Fare");
+      return;
+    }
+    sends.push_back(ToSend{k, std::move(e)});
+  }
+
   bool answered = false;
   std::string answer;
   std::vector<std::string> saved;
-  auto sheetName = [&g](int k) { return g.sheet(k).Text(12, 0) + " " + g.sheet(k).name; };
-  const char decimalSeparator = ctx_.env.decimalSeparator;
-  // Every amount is checked before anything goes out, so a bad cell never leaves a save half done.
-  for (int k = 1; k <= g.SheetCount(); ++k) {
+  for (size_t i = 0; i < sends.size(); ++i) {
+    const int k = sends[i].sheet;
+    const SheetEntries& e = sends[i].e;
     g.SetAddressedSheet(k);
-    SheetEntries e = BuildFareUpdateEntries(separator, decimalSeparator);
-    if (e.entries.empty() || e.badAmount.empty()) continue;
-    ctx_.desktop.MsgBox(
-        "The amount in " + e.badAmount + " of " + sheetName(k) + " is not a plain number. Nothing was saved.",
-        mb::kCritical, "Kelm Fare");
-    return;
-  }
-  for (int k = 1; k <= g.SheetCount(); ++k) {
-    g.SetAddressedSheet(k);
-    SheetEntries e = BuildFareUpdateEntries(separator, decimalSeparator);
-    if (e.entries.empty()) continue;
     if (e.fromChanges && !CheckPfcTotal(ctx_.desktop, e.xfTax, e.pfcSum, FareUpdateSender::FareModify)) return;
     FareUpdateResult r = SendFareUpdateEntries(ctx_, e.entries, Text1, FareUpdateSender::FareModify);
     answered = true;
     answer = r.answer;
     if (!r.ok) {
       // After a part of the save went through: which fares reached the host and which did not.
-      std::vector<std::string> notSaved{sheetName(k)};
-      for (int later = k + 1; later <= g.SheetCount(); ++later) {
-        g.SetAddressedSheet(later);
-        if (!BuildFareUpdateEntries(separator, decimalSeparator).entries.empty()) notSaved.push_back(sheetName(later));
-      }
+      std::vector<std::string> notSaved;
+      for (size_t later = i; later < sends.size(); ++later) notSaved.push_back(sheetName(sends[later].sheet));
       if (!saved.empty()) {
         std::string text = "Saved:";
         for (const std::string& n : saved) text += CR + "  " + n;

@@ -1,6 +1,11 @@
-// A small read-only XML DOM over pugixml with the operations the windows use:
-// element lists by tag name in document order, items, text, child selection, next sibling
-// and tag name. Texts come back in Windows-1252, as the rest of the program keeps them.
+// A small read-only XML DOM over pugixml with the operations the windows use: element lists
+// by tag name in document order, items, text, child selection, next sibling and tag name.
+// Texts come back in Windows-1252, as the rest of the program keeps them.
+//
+// Loading an answer walks its tree once and files every element under its tag name in
+// document order, with the document-order range of its subtree. A lookup by name, on the
+// document or below any element, is then a search in that one list instead of a new walk
+// over the tree, so reading many names from one answer stays linear in the answer's size.
 #pragma once
 #include <memory>
 #include <string>
@@ -8,22 +13,23 @@
 
 namespace pugi {
 class xml_document;
-class xml_node;
+struct xml_node_struct;
 }  // namespace pugi
 
 namespace kf {
 
 class XmlNodeList;
+struct XmlIndex;
 
 class XmlElement {
  public:
-  XmlElement();
-  explicit XmlElement(const pugi::xml_node& node);
-  ~XmlElement();
-  XmlElement(const XmlElement&);
-  XmlElement& operator=(const XmlElement&);
+  // A null element: every read but IsNull raises RuntimeError 91.
+  XmlElement() = default;
+  // An element of a loaded document; index is that document's name index (or null, then
+  // lookups below the element walk its subtree).
+  XmlElement(pugi::xml_node_struct* node, const XmlIndex* index) : node_(node), index_(index) {}
 
-  bool IsNull() const;
+  bool IsNull() const { return node_ == nullptr; }
   // The element's text content (all descendant text), converted to Windows-1252.
   std::string Text() const;
   std::string nodeName() const;
@@ -33,13 +39,16 @@ class XmlElement {
   XmlNodeList SelectNodes(const std::string& name) const;
   // Descendant elements of that name, in document order.
   XmlNodeList getElementsByTagName(const std::string& name) const;
+  // The first descendant of that name; a null element when there is none.
+  XmlElement FirstElement(const std::string& name) const;
   // Text of the first descendant of that name; raises RuntimeError 91 when there is none.
   std::string FirstText(const std::string& name) const;
   // Text of the first descendant of that name, or "" when there is none.
   std::string FirstTextOrEmpty(const std::string& name) const;
 
  private:
-  std::unique_ptr<pugi::xml_node> node_;
+  pugi::xml_node_struct* node_ = nullptr;
+  const XmlIndex* index_ = nullptr;
 };
 
 // Elements found by tag name, in document order.
@@ -61,17 +70,23 @@ class XmlDocument {
  public:
   XmlDocument();
   ~XmlDocument();
-  // Parses the answer, replacing the previous content. Text that is not well-formed XML
-  // loads as an empty document, so every element test finds nothing.
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+  // Parses the answer, replacing the previous content, and indexes its elements by name.
+  // Text that is not well-formed XML loads as an empty document, so every element test finds
+  // nothing. Elements taken from the previous content must not be used afterwards.
   bool LoadXML(const std::string& text);
   XmlNodeList getElementsByTagName(const std::string& name) const;
-  long Count(const std::string& name) const { return getElementsByTagName(name).length(); }
+  long Count(const std::string& name) const;
+  // The first element of that name in the document; a null element when there is none.
+  XmlElement FirstElement(const std::string& name) const;
   std::string FirstText(const std::string& name) const;
   std::string FirstTextOrEmpty(const std::string& name) const;
   XmlElement Root() const;
 
  private:
   std::unique_ptr<pugi::xml_document> doc_;
+  std::unique_ptr<XmlIndex> index_;
 };
 
 // Escapes a value for insertion into an XML request as element text.

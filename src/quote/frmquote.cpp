@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "booking/booking.h"
 #include "common/dates.h"
 #include "common/errors.h"
 #include "common/number.h"
@@ -44,7 +45,8 @@ std::string TravelDate(const std::string& dt) {
   return Right(dt, 2) + MonthName(static_cast<int>(ValInt(Mid(dt, 5, 2)))) + NumberText(ValInt(Left(dt, 4)) - 2000);
 }
 
-struct BookingSegment {
+// A booking segment as the itinerary grid shows it.
+struct QuoteSegment {
   long number = 0;
   std::string line;     // carrier and flight 1-7, date 8-14, board and off points 15-20
   std::string bic;      // booking class
@@ -52,9 +54,34 @@ struct BookingSegment {
   bool flown = false;
 };
 
+QuoteSegment QuoteSegmentOf(const BookingSegment& b) {
+  QuoteSegment s;
+  switch (b.kind) {
+    case BookingSegment::Air:
+      s.carrier = b.carrier;
+      s.line = b.carrier + PadLeft(b.flight, 5) + PadLeft(TravelDate(b.date), 7) + b.board + b.off + b.date;
+      s.bic = b.bookingClass;
+      s.flown = b.flown;
+      break;
+    case BookingSegment::Open:
+      s.carrier = b.carrier;
+      s.line = b.carrier + " OPEN" + PadLeft(b.date.empty() ? std::string("    ") : TravelDate(b.date), 7) + b.board +
+               b.off + b.date;
+      s.bic = b.bookingClass;
+      break;
+    case BookingSegment::Arnk:
+      // The quote's entries name every segment by its number: an ARNK must have one.
+      if (!b.hasNumber) RaiseIf(MissingElement());
+      s.line = "   ARNK";
+      break;
+  }
+  s.number = b.number;
+  return s;
+}
+
 // The segment caption read back by position: board point at 20-22 and off point at 25-27
 // with a one-letter class.
-std::string SegmentCaption(const BookingSegment& s) {
+std::string SegmentCaption(const QuoteSegment& s) {
   const std::string& L = s.line;
   return Left(L, 7) + " " + s.bic + " " + Mid(L, 8, 7) + "  " + Mid(L, 15, 3) + "  " + Mid(L, 18, 3);
 }
@@ -242,84 +269,41 @@ void FrmQuote::cmdRetrieve_Click() {
   RunXmlRequest(*session, req::kBookingOnly, doc);
   if (BookingAnswerFails(doc, true)) StopWithMessage(ctx_.desktop, kNoBookingMessage);
 
-  // Passengers: last-name groups in order, each with its first names, one running number.
-  struct Passenger {
-    std::string name, type;
-  };
-  std::vector<Passenger> passengers;
-  XmlNodeList groups = doc.getElementsByTagName("LNameInfo");
-  XmlNodeList firstNames = doc.getElementsByTagName("FNameInfo");
-  for (long g = 0; g < groups.length(); ++g) {
-    XmlElement group = groups.Item(g);
-    const long count = ValInt(group.FirstText("NumPsgrs"));
-    const std::string lastName = group.FirstText("LName");
-    const std::string type = group.FirstTextOrEmpty("NameType") == "I" ? "INF" : "ADT";
-    for (long k = 0; k < count; ++k) {
-      XmlElement first = firstNames.Item(static_cast<long>(passengers.size()));
-      passengers.push_back({lastName + "/" + first.FirstText("FName"), type});
-    }
-  }
-  // A child's remark P-Cnn gives the passenger the type Cnn.
-  XmlNodeList remarks = doc.getElementsByTagName("NameRmkInfo");
-  for (long r = 0; r < remarks.length(); ++r) {
-    XmlElement remark = remarks.Item(r);
-    const std::string text = remark.FirstText("NameRmk");
-    if (!StartsWith(text, "P-C")) continue;
-    const long p = ValInt(remark.FirstText("AbsNameNum"));
-    if (p < 1 || p > static_cast<long>(passengers.size()))
+  const Booking booking = ReadBooking(doc);
+
+  // Passengers in name order; a child's remark P-Cnn gives its passenger the type Cnn.
+  RaiseIf(booking.passengersFault);
+  std::vector<std::string> types;
+  types.reserve(booking.passengers.size());
+  for (const BookingPassenger& p : booking.passengers) types.push_back(p.infant ? "INF" : "ADT");
+  for (const ChildRemark& remark : booking.childRemarks) {
+    if (remark.passenger < 1 || remark.passenger > static_cast<long>(types.size()))
       throw RuntimeError(err::kSubscript, "Subscript out of range");
-    passengers[static_cast<size_t>(p - 1)].type = Mid(text, 3);
+    types[static_cast<size_t>(remark.passenger - 1)] = Mid(remark.text, 3);
   }
 
   // Segments, by their booking numbers.
-  std::vector<BookingSegment> segments;
-  XmlNodeList air = doc.getElementsByTagName("AirSeg");
-  for (long i = 0; i < air.length(); ++i) {
-    XmlElement e = air.Item(i);
-    BookingSegment s;
-    s.number = ValInt(e.FirstText("SegNum"));
-    s.carrier = e.FirstText("AirV");
-    const std::string dt = e.FirstText("Dt");
-    s.line = s.carrier + PadLeft(e.FirstText("FltNum"), 5) + PadLeft(TravelDate(dt), 7) + e.FirstText("StartAirp") +
-             e.FirstText("EndAirp") + dt;
-    s.bic = e.FirstText("BIC");
-    s.flown = e.FirstTextOrEmpty("FltFlownInd") == "Y";
-    segments.push_back(s);
-  }
-  XmlNodeList open = doc.getElementsByTagName("OpenAirSeg");
-  for (long i = 0; i < open.length(); ++i) {
-    XmlElement e = open.Item(i);
-    BookingSegment s;
-    s.number = ValInt(e.FirstText("SegNum"));
-    s.carrier = e.FirstText("AirV");
-    const std::string dt = e.FirstTextOrEmpty("Dt");
-    s.line = s.carrier + " OPEN" + PadLeft(dt.empty() ? std::string("    ") : TravelDate(dt), 7) +
-             e.FirstText("StartAirp") + e.FirstText("EndAirp") + dt;
-    s.bic = e.FirstTextOrEmpty("BIC");
-    segments.push_back(s);
-  }
-  XmlNodeList arnk = doc.getElementsByTagName("ARNK");
-  for (long i = 0; i < arnk.length(); ++i) {
-    BookingSegment s;
-    s.number = ValInt(arnk.Item(i).FirstText("SegNum"));
-    s.line = "   ARNK";
-    segments.push_back(s);
-  }
+  std::vector<QuoteSegment> segments;
+  segments.reserve(booking.segments.size());
+  for (const BookingSegment& b : booking.segments) segments.push_back(QuoteSegmentOf(b));
+  RaiseIf(booking.segmentsFault);
   std::stable_sort(segments.begin(), segments.end(),
-                   [](const BookingSegment& a, const BookingSegment& b) { return a.number < b.number; });
+                   [](const QuoteSegment& a, const QuoteSegment& b) { return a.number < b.number; });
 
   std::string plating;
-  for (const BookingSegment& s : segments)
+  for (const QuoteSegment& s : segments)
     if (s.number == 1) plating = s.carrier;
   txtair.SetText(plating);
 
   // Unflown segments, each row keeping its booking segment number for the entries.
   Sheet& iti = Itifar.grid.S();
   ClearItineraryGrid();
-  for (const BookingSegment& s : segments) {
+  iti.SetMaxRows(static_cast<int>(
+      std::count_if(segments.begin(), segments.end(), [](const QuoteSegment& s) { return !s.flown; })));
+  int row = 0;
+  for (const QuoteSegment& s : segments) {
     if (s.flown) continue;
-    iti.SetMaxRows(iti.MaxRows() + 1);
-    const int row = iti.MaxRows();
+    ++row;
     CourierCells(iti, row);
     TickBox(iti, 1, row, SegmentCaption(s), 1);
     TickBox(iti, 2, row, "", 0);
@@ -328,13 +312,13 @@ void FrmQuote::cmdRetrieve_Click() {
 
   Sheet& pax = Paxfar.grid.S();
   ClearPassengerGrid();
-  for (const Passenger& p : passengers) {
-    pax.SetMaxRows(pax.MaxRows() + 1);
-    const int row = pax.MaxRows();
+  pax.SetMaxRows(static_cast<int>(booking.passengers.size()));
+  for (int row = 1; row <= pax.MaxRows(); ++row) {
+    const std::string& type = types[static_cast<size_t>(row - 1)];
     CourierCells(pax, row);
-    TickBox(pax, 1, row, p.name, 1);
-    pax.SetText(2, row, p.type);
-    pax.SetText(3, row, p.type);
+    TickBox(pax, 1, row, booking.passengers[static_cast<size_t>(row - 1)].Name(), 1);
+    pax.SetText(2, row, type);
+    pax.SetText(3, row, type);
     // A typed passenger type is upper case, as the text boxes make their letters.
     pax.At(2, row).charCase = CharCase::Upper;
   }

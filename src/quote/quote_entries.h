@@ -49,8 +49,8 @@ inline bool IsArnkCaption(const std::string& caption) { return caption == kArnkC
 inline const std::string kSelectSegmentMessage = "Please select at least 1 segment";
 inline const std::string kSelectPaxMessage = "Please select at least 1 pax";
 
-// Replaces each run of two or more consecutive single-digit numbers in a "."-joined list
-// by first & "-" & last ("S1.2.3.5" -> "S1-3.5"). Numbers from 10 up stay as they are and
+// Shortens each run of two or more consecutive single-digit numbers in a "."-joined list
+// to its first and last number joined by "-" ("S1.2.3.5" -> "S1-3.5"). Numbers from 10 up stay as they are and
 // never join a run.
 std::string CollapseRanges(const std::string& text);
 

@@ -1,5 +1,6 @@
-// Reading the alternative quote answers: fare lines by position, the most expensive fare
-// line, the fare components of its construction, and the filing entry built from them.
+// The pages the host answers an alternative quote with, read by position: the fare lines,
+// the dearest of them, the fare components of its construction, and the filing entry the
+// option files with.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,21 +24,21 @@ inline const std::string kOptionHeader = "PSGR        FARE   TAXES      TOTAL PT
 inline const std::string kComponentHeader = "FARE  COMPONENT   BASIS";
 inline constexpr long kComponentWidth = 22;
 
-// "FQ.Y" answers: a fare line begins "FQM " and has the currency at 15-17; amount 18-29;
-// shown as "P" & 5-11 & 22-29 & 33-40 & 43-57.
+// Fare lines of the first alternative: lines that start with "FQM " and are priced in the
+// quote's currency (columns 15-17). The amount stands in columns 18-29; the option column
+// shows the passenger field, fare, taxes and total with type, cut from their fixed columns.
 FareLines ReadSingleLineFares(const std::vector<std::string>& lines, const std::string& currency);
 
-// "FQBA" / "FQBB" answers: a line beginning "FQG " or "FQM " is a fare line. With the
-// currency at 23-25 (one-line form): amount 27-34, shown as "P" & 5-10 & 26-57. Otherwise
-// (two-line form) the following line holds the amount at 27-34 and is shown as "P" &
-// 5-11 of this line & 27-57 of the following line, only when its 20-25 are the currency
-// and three blanks. A fare line that is the last line reads an empty following line.
+// Fare lines of the second and third alternatives, which start with "FQG " or "FQM ". A line
+// that carries the currency itself (columns 23-25) is complete; otherwise its amount and
+// figures are on the next line, which counts only when it shows the currency followed by
+// three blanks in columns 20-25 (a fare line at the very end has an empty next line).
+// Amounts stand in columns 27-34.
 FareLines ReadPairedLineFares(const std::vector<std::string>& lines, const std::string& currency);
 
-// Fare components under the last "FARE  COMPONENT   BASIS" header (searched from the end
-// down to line 1): every later line whose first 6 characters read a number above 0, from
-// character 10 on, cut after the first blank of its first run of six blanks (no run: empty),
-// padded to 22 characters (a longer one is kept whole).
+// Fare components listed under the last component header of a construction display: the
+// numbered lines after it, each from column 10 up to the wide gap that ends the component
+// (a line without that gap gives an empty component), padded to kComponentWidth.
 std::vector<std::string> ReadFareComponents(const std::vector<std::string>& stored);
 
 // A component's cities and fare basis: origin 1-3, destination 5-7, basis from 8 (trimmed).
@@ -50,12 +51,13 @@ struct SegmentText {
   bool gap = false;  // the walk passed an unticked segment
 };
 
-// Matches the components to the itinerary rows in order and writes each as its segment
-// number or range with "@" & fare basis ("S1-2@YOW", "S1@Y.2@B"). Segment numbers are the
-// rows' booking numbers; ARNK rows are passed over.
+// Matches the components to the itinerary rows in order and names, for each, its segment
+// or run of segments and the fare basis after an "@" ("S1-2@YOW", "S1@Y.2@B"). Segment
+// numbers are the rows' booking numbers; ARNK rows are passed over.
 SegmentText BuildSegmentText(const std::vector<QuoteSegmentRow>& rows, const std::vector<std::string>& components);
 
-// "FQ/" & segment text & "/" [& P & "/"] & F.
+// The entry that files an option: "FQ/", then the segment text, the passenger selection
+// when there is one, and the suffix, separated by "/".
 std::string FilingEntry(const std::string& segmentText, const std::string& passengers, const std::string& suffix);
 
 }  // namespace kf

@@ -1,5 +1,5 @@
 // Reading the filed fare list and displays: dates, fare calculation tails, taxes, segments.
-#include "farefile/filed_fare_list.h"
+#include "booking/filed_fare_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,16 @@ TEST(DisplayDates, YearFromTheTravelDateOrToday) {
     const char* travel;
     const char* want;
   } cases[] = {
-      {"15MAR", "15MAR", "15/03/2025"},                                    // travel in March: next year's
-      {"25NOV", "", "25/11/2024"},                                         // no travel date: next occurrence from today
-      {"10NOV", "", "10/11/2025"},      {"30DEC", "05JAN", "30/12/2024"},  // before a January journey: the year before
-                                                                           // it
+      {"15MAR", "15MAR", "15/03/2025"},  // travel in March: next year's
+      {"25NOV", "", "25/11/2024"},       // no travel date: next occurrence from today
+      {"10NOV", "", "10/11/2025"},
+      {"30DEC", "05JAN", "30/12/2024"},  // before a January journey: the year before
+                                         // it
       {"05JAN", "30DEC", "05/01/2025"},  // after a December journey: the year after it
       {"29FEB", "01MAR", "29/02/2024"},  // the only real date near 01/03/2025
-      {".....", "15MAR", ""},           {"15XYZ", "15MAR", ""},           {"", "", ""},
+      {".....", "15MAR", ""},
+      {"15XYZ", "15MAR", ""},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " / " + c.travel);

@@ -1,4 +1,4 @@
-#include "farefile/filed_fare_list.h"
+#include "booking/filed_fare_list.h"
 
 #include <cstdlib>
 #include <optional>

@@ -28,7 +28,7 @@ FiledFareList ReadFiledFareList(const std::vector<std::string>& lines);
 // One segment line of a display, with what the following line adds to it.
 struct DisplaySegment {
   bool arnk = false;
-  std::string flight;       // two blanks & characters 7-22, or "     ARNK"
+  std::string flight;       // characters 7-22 behind two blanks, or "     ARNK"
   std::string departure;    // characters 3-5
   std::string arrival;      // characters 3-5 of the next line
   bool connection = false;  // the next line begins with "X"
