@@ -23,6 +23,7 @@ inline constexpr int kFirstTax = 5;    // FARE / EQUI / ROE rows: tax slots, sev
 inline constexpr int kLastTax = 11;
 inline constexpr int kTaxesPerRow = kLastTax - kFirstTax + 1;
 inline constexpr int kTaxSlots = 3 * kTaxesPerRow;  // FARE, EQUI and ROE rows
+inline constexpr int kFirstTickBox = 2;             // APPLY TO rows: passenger tick boxes up to kLastVisible
 inline constexpr int kLastVisible = 11;
 
 // Hidden columns.

@@ -130,9 +130,25 @@ void PlaceStoredFareGroup(const StoredFarePassengerGroup& group, Sheet& s) {
       SetWithLoaded(s, kFirstTax + i % kTaxesPerRow, fareRow + i / kTaxesPerRow, tax);
     }
   }
+  // The first row of each segment number, read once for all the dates.
+  std::vector<std::pair<long, int>> segmentRows;
+  if (!group.dates.empty())
+    for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
+      const std::string& t = s.At(kSegment, r).text;
+      if (t.find_first_not_of(' ') == std::string::npos) continue;
+      const long seg = ValInt(t);
+      bool known = false;
+      for (const auto& sr : segmentRows) known = known || sr.first == seg;
+      if (!known) segmentRows.emplace_back(seg, r);
+    }
   for (const StoredFareSegmentDates& d : group.dates) {
     const long seg = ValInt(d.segment);
-    int row = FindBodyRow(s, kSegment, [seg](const std::string& t) { return !Trim(t).empty() && ValInt(t) == seg; });
+    int row = 0;
+    for (const auto& sr : segmentRows)
+      if (sr.first == seg) {
+        row = sr.second;
+        break;
+      }
     if (row == 0) continue;
     if (!d.nvb.empty()) SetWithLoaded(s, kNvb, row, d.nvb);
     if (!d.nva.empty()) SetWithLoaded(s, kNva, row, d.nva);

@@ -114,9 +114,9 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   return out;
 }
 
-void ExchangeFareBuilding(FrmExch& w) {
-  Context& ctx = w.ctx();
-  Grid& grid = w.farTicket.grid;
+void FrmExch::CmdCalc_Click() {
+  Context& ctx = ctx_;
+  Grid& grid = farTicket.grid;
   const std::string separator = SeparatorCharacter(ctx.host);
 
   // A new fare amount needs its tour code, on every sheet, before anything is sent.
@@ -131,10 +131,13 @@ void ExchangeFareBuilding(FrmExch& w) {
     }
   }
 
-  std::vector<std::string> saved;
-  // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
+  // Every sheet's entries are composed, and every amount checked, before anything goes out,
+  // so a bad cell never leaves the fares half done.
+  std::vector<ExchangeSheetEntries> composed;
+  composed.reserve(static_cast<size_t>(grid.SheetCount()));
   for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
+    composed.push_back(BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator));
+    const ExchangeSheetEntries& sheet = composed.back();
     if (sheet.badAmount.empty()) continue;
     ctx.desktop.MsgBox(
         "The amount " + sheet.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.",
@@ -142,12 +145,13 @@ void ExchangeFareBuilding(FrmExch& w) {
     return;
   }
 
+  std::vector<std::string> saved;
   for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const ExchangeSheetEntries sheet = BuildExchangeSheetEntries(grid.sheet(s), separator, ctx.env.decimalSeparator);
+    const ExchangeSheetEntries& sheet = composed[static_cast<size_t>(s - 1)];
     if (!HasUpdateEntry(sheet.entries)) continue;
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    if (!SendFareUpdateEntries(ctx, sheet.entries, w.Text1, FareUpdateSender::Exchange).ok) {
+    if (!SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange).ok) {
       // After a part went through: which fares reached the host and which did not.
       if (!saved.empty()) {
         std::string text = "Saved:";
@@ -157,15 +161,15 @@ void ExchangeFareBuilding(FrmExch& w) {
         ctx.desktop.MsgBox(text, mb::kExclamation, "Fares partly saved");
       }
       // The exchange stops on the error: its log is saved, as for any other stop.
-      w.cmdlog_Click();
+      cmdlog_Click();
       return;
     }
     saved.push_back(grid.sheet(s).name);
   }
 
-  w.cmdEXC.enabled = true;
-  w.CmdCalc.enabled = false;
-  w.cmdEXC_Click();
+  cmdEXC.enabled = true;
+  CmdCalc.enabled = false;
+  cmdEXC_Click();
 }
 
 }  // namespace kf

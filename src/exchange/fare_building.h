@@ -7,7 +7,6 @@
 #include "grid/grid.h"
 
 namespace kf {
-class FrmExch;
 
 // One exchange sheet's entry list, with the totals the checks before sending compare.
 struct ExchangeSheetEntries {
@@ -23,6 +22,6 @@ struct ExchangeSheetEntries {
 ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
                                                char decimalSeparator = '.');
 
-// The Exchange command (CmdCalc): sends every sheet's entries, then runs the ticket-modifier stage.
-void ExchangeFareBuilding(FrmExch& w);
+// The Exchange command itself is the window's CmdCalc_Click (fare_building.cpp): it sends
+// every sheet's entries, then runs the ticket-modifier stage.
 }  // namespace kf

@@ -438,7 +438,4 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
 
 void FrmExch::farTicket_SheetChanged(int, int newSheet) { farTicket.grid.SetAddressedSheet(newSheet); }
 
-void FrmExch::CmdCalc_Click() { ExchangeFareBuilding(*this); }
-void FrmExch::cmdEXC_Click() { ExchangeTicketModifiers(*this); }
-
 }  // namespace kf

@@ -21,8 +21,8 @@ class FrmExch : public Form {
   void cmdlog_Click();    // Save log; also used by the ticket-modifier stage when it stops
   void Command2_Click();  // Help
   void CmdRET_Click();    // Retrieve: builds the fare sheets
-  void CmdCalc_Click();   // Exchange: fare building, then the ticket-modifier stage
-  void cmdEXC_Click();    // ticket modifiers and completion
+  void CmdCalc_Click();   // Exchange: fare building, then the ticket-modifier stage (fare_building.cpp)
+  void cmdEXC_Click();    // ticket modifiers and completion (ticket_modifiers.cpp)
   // Fare sheet grid events: a cell edited, a button or check box cell clicked, a sheet shown.
   void farTicket_Change(int col, int row);
   void farTicket_ButtonClicked(int col, int row);

@@ -7,6 +7,9 @@
 #include "common/text.h"
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "forms/host_calls.h"
+#include "host/entry.h"
+#include "host/xmlrequest.h"
 
 namespace kf::exch {
 

@@ -1,5 +1,6 @@
 #include "exchange/ticket_modifiers.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,15 +79,25 @@ struct WorkArea {
 
 class TicketModifierStage {
  public:
-  explicit TicketModifierStage(FrmExch& w)
-      : w_(w), ctx_(w.ctx()), grid_(w.farTicket.grid), terminal_(ctx_.host.CreateTerminal()) {}
+  // sheets: the fare sheets; log: the conversation log box; recordLocator: what the answer
+  // to an end of transaction must show; saveLog: writes the log when the stage stops;
+  // exchangeButton: disabled once the stage has run through.
+  TicketModifierStage(Context& ctx, const Grid& sheets, TextBox& log, std::string recordLocator,
+                      std::function<void()> saveLog, Button& exchangeButton)
+      : ctx_(ctx),
+        grid_(sheets),
+        log_(log),
+        recordLocator_(std::move(recordLocator)),
+        saveLog_(std::move(saveLog)),
+        exchangeButton_(exchangeButton),
+        terminal_(ctx_.host.CreateTerminal()) {}
 
   void Run() {
     if (!CloseBooking()) return;
     for (int s = 1; s <= grid_.SheetCount(); ++s)
       if (!ProcessSheet(s)) return;
     RemarksFromFreeArea();
-    w_.cmdEXC.enabled = false;
+    exchangeButton_.enabled = false;
     if (missing_.empty()) {
       ctx_.desktop.MsgBox("Fare updated successfully. Please review before TKP", mb::kInformation, "Fare building");
       return;
@@ -96,20 +107,20 @@ class TicketModifierStage {
     for (const std::string& m : missing_) text += CR + "- " + m;
     text += CR + "Please complete them and review before TKP";
     ctx_.desktop.MsgBox(text, mb::kExclamation, "Fare building");
-    w_.cmdlog_Click();
+    saveLog_();
   }
 
  private:
-  void Log(const std::string& text) { w_.Text1.SetText(w_.Text1.Text() + CRLF + text); }
+  void Log(const std::string& text) { log_.SetText(log_.Text() + CRLF + text); }
   void LogEntry(const std::string& entry) { Log(">" + entry); }
-  std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, w_.Text1); }
+  std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, log_); }
 
   // Shows the error, saves the log; the caller then stops the routine.
   // An answer without any text names the entry that got it instead.
   bool StopWith(const std::string& text, const std::string& title, const std::string& entry = "") {
     const bool blank = Trim(ReplaceAll(ReplaceAll(ReplaceAll(text, CR, ""), "\n", ""), ">", "")).empty();
     ctx_.desktop.MsgBox(blank && !entry.empty() ? "The host gave no answer to " + entry : text, mb::kCritical, title);
-    w_.cmdlog_Click();
+    saveLog_();
     return false;
   }
 
@@ -120,12 +131,12 @@ class TicketModifierStage {
     for (;;) {
       LogEntry("ER");
       std::string answer = Send("ER");
-      if (Contains(answer, w_.Label1.caption)) return true;
+      if (Contains(answer, recordLocator_)) return true;
       const std::string text = Trim(ReplaceAll(ReplaceAll(answer, CR, ""), "\n", "")).empty()
                                    ? std::string("The host gave no answer to ER")
                                    : answer;
       if (ctx_.desktop.MsgBox(text, kRetryCancelQuestion, "Error found") != vbRetry) {
-        w_.cmdlog_Click();
+        saveLog_();
         return false;
       }
     }
@@ -367,9 +378,12 @@ class TicketModifierStage {
                           "Kelm exchange");
   }
 
-  FrmExch& w_;
   Context& ctx_;
-  Grid& grid_;
+  const Grid& grid_;
+  TextBox& log_;
+  const std::string recordLocator_;
+  const std::function<void()> saveLog_;
+  Button& exchangeButton_;
   std::unique_ptr<HostTerminal> terminal_;
   std::unique_ptr<HostXmlSession> session_;
   XmlDocument doc_;
@@ -379,17 +393,21 @@ class TicketModifierStage {
 
 }  // namespace
 
-void ExchangeTicketModifiers(FrmExch& w) {
+void FrmExch::cmdEXC_Click() {
   try {
-    TicketModifierStage(w).Run();
+    TicketModifierStage(
+        ctx_, farTicket.grid, Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
+        .Run();
   } catch (const RuntimeError&) {
     // A failing host object stops the routine like any other error: the log is saved first.
     try {
-      w.cmdlog_Click();
+      cmdlog_Click();
     } catch (const RuntimeError&) {
     }
     throw;
   }
 }
+
+void ExchangeTicketModifiers(FrmExch& w) { w.cmdEXC_Click(); }
 
 }  // namespace kf

@@ -3,6 +3,7 @@
 
 namespace kf {
 class FrmExch;
-// The ticket-modifier routine (cmdEXC): modifiers, exchange masks, end of transaction, remarks.
+// The ticket-modifier stage is the window's cmdEXC_Click (ticket_modifiers.cpp): modifiers,
+// exchange masks, end of transaction, remarks. This runs it as the button would.
 void ExchangeTicketModifiers(FrmExch& w);
 }  // namespace kf

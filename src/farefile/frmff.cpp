@@ -3,6 +3,7 @@
 #include "booking/filed_fare_sheet.h"
 #include "booking/stored_fare_detail.h"
 #include "common/text.h"
+#include "forms/host_calls.h"
 #include "forms/desktop.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
@@ -13,7 +14,7 @@ namespace kf {
 using namespace ffsheet;
 
 namespace {
-constexpr int kBoxesPerRow = 10;  // passenger tick boxes on one APPLY TO row
+constexpr int kBoxesPerRow = kLastVisible - kFirstTickBox + 1;  // tick boxes on one APPLY TO row
 
 void SetWithLoaded(Sheet& s, int col, int row, const std::string& text) {
   s.SetText(col, row, text);
@@ -86,7 +87,7 @@ void FrmFF::SetupFareSheet() {
     s.SetText(c, 0, kHeaders[c]);
     s.SetColWidth(c, kWidths[c]);
   }
-  s.AddSpan(1, 0, 2, 1);
+  s.AddSpan(kRowLabel, 0, 2, 1);  // the flight header spans two columns
   for (int c = kLastVisible + 1; c <= kColumns; ++c) s.SetColHidden(c, true);
 }
 
@@ -174,7 +175,7 @@ void FrmFF::LayOutSheet(const PassengerFareDisplay& d) {
   // The passenger line.
   int r = AddGridRow(g);
   s.SetText(kRowLabel, r, d.passengerLine);
-  s.ForBlock(1, r, s.MaxCols(), r, [](Cell& c) {
+  s.ForBlock(kRowLabel, r, s.MaxCols(), r, [](Cell& c) {
     c.fore = kRed;
     c.back = kShade;
     c.locked = true;
@@ -187,7 +188,7 @@ void FrmFF::LayOutSheet(const PassengerFareDisplay& d) {
     s.AddSpan(kRowLabel, r, 2, 1);
     if (seg.arnk) {
       // Nothing of an unticketed segment can be changed.
-      Shade(s, 1, kLastVisible, r, kShade);
+      Shade(s, kRowLabel, kLastVisible, r, kShade);
       continue;
     }
     Shade(s, kRowLabel, kDeparture, r, kShade);
@@ -264,7 +265,7 @@ void FrmFF::AddApplyToRows(const std::string& codes, const std::string& ownDigit
   s.SetText(kRowLabel, r, "APPLY TO");
   for (size_t i = 0; i < others.size(); ++i) {
     if (i > 0 && i % kBoxesPerRow == 0) r = AddGridRow(g);
-    int col = 2 + static_cast<int>(i % kBoxesPerRow);
+    int col = kFirstTickBox + static_cast<int>(i % kBoxesPerRow);
     s.SetType(col, r, CellType::CheckBox);
     s.At(col, r).caption = others[i];
     s.SetValue(col, r, 0);

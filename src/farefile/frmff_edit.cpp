@@ -68,7 +68,7 @@ void FrmFF::ApplyToSelected() {
   std::vector<std::string> names;
   if (buttonRow > 0)
     for (int r = buttonRow; r <= src.MaxRows(); ++r)
-      for (int k = 2; k <= kLastVisible; ++k)
+      for (int k = kFirstTickBox; k <= kLastVisible; ++k)
         if (src.At(k, r).type == CellType::CheckBox && src.Value(k, r) == 1)
           names.push_back(UCase(src.At(k, r).caption));
 

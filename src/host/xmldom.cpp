@@ -11,29 +11,26 @@
 
 namespace kf {
 
-// Every element of one document filed by tag name, in document order. order numbers the
-// elements in document order; an element's subtree holds the elements numbered from its own
-// number + 1 up to, not including, its end.
+// Every element of one document in document order, with where its subtree ends, and the
+// numbers of the elements of each tag name. Element i's subtree holds the elements numbered
+// from i + 1 up to, not including, all[i].end.
 struct XmlIndex {
-  struct Entry {
-    uint32_t order;
+  struct Element {
     pugi::xml_node_struct* node;
-  };
-  struct Range {
-    uint32_t order;
     uint32_t end;
   };
+  std::vector<Element> all;
   // Keys view the names held by the document, which outlives the index's use.
-  std::unordered_map<std::string_view, std::vector<Entry>> byName;
-  std::unordered_map<const pugi::xml_node_struct*, Range> ranges;
+  std::unordered_map<std::string_view, std::vector<uint32_t>> byName;
 
   void Build(const pugi::xml_node& root);
-  const std::vector<Entry>* Named(const std::string& name) const {
+  const std::vector<uint32_t>* Named(const std::string& name) const {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : &it->second;
   }
-  // The entries of that name inside the element's subtree: [first, last).
-  std::pair<const Entry*, const Entry*> Below(const pugi::xml_node_struct* element, const std::string& name) const;
+  // The numbers of that name inside element order's subtree: [first, last).
+  std::pair<const uint32_t*, const uint32_t*> Below(uint32_t order, const std::string& name) const;
+  XmlElement At(uint32_t order) const { return XmlElement(all[order].node, this, order); }
 };
 
 namespace {
@@ -55,10 +52,10 @@ pugi::xml_node NextSiblingElement(const pugi::xml_node& n) {
 
 // Descendant elements of that name in document order, by walking the subtree (elements
 // without an index only).
-void Collect(const pugi::xml_node& from, const std::string& name, const XmlIndex* index, std::vector<XmlElement>& out) {
+void Collect(const pugi::xml_node& from, const std::string& name, std::vector<XmlElement>& out) {
   std::vector<pugi::xml_node> stack;
   for (pugi::xml_node c = FirstChildElement(from); c;) {
-    if (name == c.name()) out.emplace_back(c.internal_object(), index);
+    if (name == c.name()) out.emplace_back(c.internal_object(), nullptr, 0);
     pugi::xml_node down = FirstChildElement(c);
     if (down) {
       stack.push_back(c);
@@ -73,58 +70,64 @@ void Collect(const pugi::xml_node& from, const std::string& name, const XmlIndex
   }
 }
 
+// All text below n in document order, without recursion (answers may nest deeply).
 void AppendText(const pugi::xml_node& n, std::string& out) {
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-      out += c.value();
-    else if (c.type() == pugi::node_element)
-      AppendText(c, out);
+  std::vector<pugi::xml_node> stack;
+  for (pugi::xml_node c = n.first_child(); c;) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    if (c.type() == pugi::node_element && c.first_child()) {
+      stack.push_back(c);
+      c = c.first_child();
+      continue;
+    }
+    c = c.next_sibling();
+    while (!c && !stack.empty()) {
+      c = stack.back().next_sibling();
+      stack.pop_back();
+    }
   }
 }
 
-XmlNodeList ListOf(const XmlIndex::Entry* first, const XmlIndex::Entry* last, const XmlIndex* index) {
+XmlNodeList ListOf(const uint32_t* first, const uint32_t* last, const XmlIndex& index) {
   std::vector<XmlElement> out;
   out.reserve(static_cast<size_t>(last - first));
-  for (const XmlIndex::Entry* e = first; e != last; ++e) out.emplace_back(e->node, index);
+  for (const uint32_t* o = first; o != last; ++o) out.push_back(index.At(*o));
   return XmlNodeList(std::move(out));
 }
 }  // namespace
 
 void XmlIndex::Build(const pugi::xml_node& root) {
+  all.clear();
   byName.clear();
-  ranges.clear();
-  uint32_t next = 0;
-  // Walk in document order; an element's range closes when the walk leaves its subtree.
-  std::vector<pugi::xml_node> open;
+  // Walk in document order; an element's subtree ends when the walk leaves it.
+  std::vector<uint32_t> open;
   for (pugi::xml_node c = FirstChildElement(root); c;) {
-    const uint32_t order = next++;
-    byName[std::string_view(c.name())].push_back(Entry{order, c.internal_object()});
-    ranges[c.internal_object()] = Range{order, order + 1};
+    const auto order = static_cast<uint32_t>(all.size());
+    all.push_back(Element{c.internal_object(), order + 1});
+    byName[std::string_view(c.name())].push_back(order);
     pugi::xml_node down = FirstChildElement(c);
     if (down) {
-      open.push_back(c);
+      open.push_back(order);
       c = down;
       continue;
     }
     c = NextSiblingElement(c);
     while (!c && !open.empty()) {
-      ranges[open.back().internal_object()].end = next;
-      c = NextSiblingElement(open.back());
+      Element& parent = all[open.back()];
+      parent.end = static_cast<uint32_t>(all.size());
+      c = NextSiblingElement(Node(parent.node));
       open.pop_back();
     }
   }
 }
 
-std::pair<const XmlIndex::Entry*, const XmlIndex::Entry*> XmlIndex::Below(const pugi::xml_node_struct* element,
-                                                                          const std::string& name) const {
-  const std::vector<Entry>* named = Named(name);
-  auto range = ranges.find(element);
-  if (named == nullptr || named->empty() || range == ranges.end()) return {nullptr, nullptr};
-  const Range r = range->second;
-  const Entry* begin = named->data();
-  const Entry* end = begin + named->size();
-  const Entry* first = std::upper_bound(begin, end, r.order, [](uint32_t o, const Entry& e) { return o < e.order; });
-  const Entry* last = std::lower_bound(first, end, r.end, [](const Entry& e, uint32_t o) { return e.order < o; });
+std::pair<const uint32_t*, const uint32_t*> XmlIndex::Below(uint32_t order, const std::string& name) const {
+  const std::vector<uint32_t>* named = Named(name);
+  if (named == nullptr || order >= all.size()) return {nullptr, nullptr};
+  const uint32_t* begin = named->data();
+  const uint32_t* end = begin + named->size();
+  const uint32_t* first = std::upper_bound(begin, end, order);
+  const uint32_t* last = std::lower_bound(first, end, all[order].end);
   return {first, last};
 }
 
@@ -145,36 +148,48 @@ std::string XmlElement::nodeName() const {
   return Node(node_).name();
 }
 
+XmlElement XmlElement::Indexed(pugi::xml_node_struct* node, unsigned order) const {
+  if (index_ != nullptr && order < index_->all.size() && index_->all[order].node == node)
+    return XmlElement(node, index_, order);
+  return XmlElement(node, nullptr, 0);
+}
+
 XmlElement XmlElement::nextSibling() const {
   if (IsNull()) NotSet();
   pugi::xml_node n = NextSiblingElement(Node(node_));
-  return n ? XmlElement(n.internal_object(), index_) : XmlElement();
+  if (!n) return XmlElement();
+  // In document order the next sibling comes right after this element's subtree.
+  return Indexed(n.internal_object(), index_ != nullptr ? index_->all[order_].end : 0);
 }
 
 XmlNodeList XmlElement::SelectNodes(const std::string& name) const {
   if (IsNull()) NotSet();
   std::vector<XmlElement> out;
-  for (pugi::xml_node c = FirstChildElement(Node(node_)); c; c = NextSiblingElement(c))
-    if (name == c.name()) out.emplace_back(c.internal_object(), index_);
+  unsigned order = order_ + 1;  // the first child follows its parent
+  for (pugi::xml_node c = FirstChildElement(Node(node_)); c; c = NextSiblingElement(c)) {
+    XmlElement child = Indexed(c.internal_object(), order);
+    if (name == c.name()) out.push_back(child);
+    if (child.index_ != nullptr) order = index_->all[child.order_].end;
+  }
   return XmlNodeList(std::move(out));
 }
 
 XmlNodeList XmlElement::getElementsByTagName(const std::string& name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
-    auto [first, last] = index_->Below(node_, name);
-    return ListOf(first, last, index_);
+    auto [first, last] = index_->Below(order_, name);
+    return ListOf(first, last, *index_);
   }
   std::vector<XmlElement> out;
-  Collect(Node(node_), name, index_, out);
+  Collect(Node(node_), name, out);
   return XmlNodeList(std::move(out));
 }
 
 XmlElement XmlElement::FirstElement(const std::string& name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
-    auto [first, last] = index_->Below(node_, name);
-    return first != last ? XmlElement(first->node, index_) : XmlElement();
+    auto [first, last] = index_->Below(order_, name);
+    return first != last ? index_->At(*first) : XmlElement();
   }
   return getElementsByTagName(name).Item(0);
 }
@@ -197,24 +212,28 @@ bool XmlDocument::LoadXML(const std::string& text) {
     doc_->reset();
     return false;
   }
+  // Answers hold an element every few dozen bytes and a few dozen distinct names; reserving
+  // for that spares the regrowth while the index is built.
+  index_->all.reserve(text.size() / 32);
+  index_->byName.reserve(64);
   index_->Build(*doc_);
   return true;
 }
 
 XmlNodeList XmlDocument::getElementsByTagName(const std::string& name) const {
-  const std::vector<XmlIndex::Entry>* named = index_->Named(name);
+  const std::vector<uint32_t>* named = index_->Named(name);
   if (named == nullptr) return XmlNodeList();
-  return ListOf(named->data(), named->data() + named->size(), index_.get());
+  return ListOf(named->data(), named->data() + named->size(), *index_);
 }
 
 long XmlDocument::Count(const std::string& name) const {
-  const std::vector<XmlIndex::Entry>* named = index_->Named(name);
+  const std::vector<uint32_t>* named = index_->Named(name);
   return named == nullptr ? 0 : static_cast<long>(named->size());
 }
 
 XmlElement XmlDocument::FirstElement(const std::string& name) const {
-  const std::vector<XmlIndex::Entry>* named = index_->Named(name);
-  return named == nullptr || named->empty() ? XmlElement() : XmlElement(named->front().node, index_.get());
+  const std::vector<uint32_t>* named = index_->Named(name);
+  return named == nullptr || named->empty() ? XmlElement() : index_->At(named->front());
 }
 
 std::string XmlDocument::FirstText(const std::string& name) const { return FirstElement(name).Text(); }
@@ -225,8 +244,8 @@ std::string XmlDocument::FirstTextOrEmpty(const std::string& name) const {
 }
 
 XmlElement XmlDocument::Root() const {
-  pugi::xml_node root = doc_->document_element();
-  return root ? XmlElement(root.internal_object(), index_.get()) : XmlElement();
+  // The document element is the first element in document order.
+  return index_->all.empty() ? XmlElement() : index_->At(0);
 }
 
 std::string XmlEscape(const std::string& text) {

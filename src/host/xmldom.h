@@ -2,10 +2,11 @@
 // by tag name in document order, items, text, child selection, next sibling and tag name.
 // Texts come back in Windows-1252, as the rest of the program keeps them.
 //
-// Loading an answer walks its tree once and files every element under its tag name in
-// document order, with the document-order range of its subtree. A lookup by name, on the
-// document or below any element, is then a search in that one list instead of a new walk
-// over the tree, so reading many names from one answer stays linear in the answer's size.
+// Loading an answer walks its tree once: every element gets its number in document order and
+// the end of its subtree's numbers, and is filed under its tag name. Elements carry their
+// number, so a lookup by name, on the document or below any element, is a binary search in
+// that name's list instead of a new walk over the tree; reading many names from one answer
+// stays linear in the answer's size.
 #pragma once
 #include <memory>
 #include <string>
@@ -25,9 +26,10 @@ class XmlElement {
  public:
   // A null element: every read but IsNull raises RuntimeError 91.
   XmlElement() = default;
-  // An element of a loaded document; index is that document's name index (or null, then
-  // lookups below the element walk its subtree).
-  XmlElement(pugi::xml_node_struct* node, const XmlIndex* index) : node_(node), index_(index) {}
+  // An element of a loaded document: index is that document's index and order the element's
+  // place in it; without an index, lookups below the element walk its subtree.
+  XmlElement(pugi::xml_node_struct* node, const XmlIndex* index, unsigned order)
+      : node_(node), index_(index), order_(order) {}
 
   bool IsNull() const { return node_ == nullptr; }
   // The element's text content (all descendant text), converted to Windows-1252.
@@ -47,8 +49,12 @@ class XmlElement {
   std::string FirstTextOrEmpty(const std::string& name) const;
 
  private:
+  // The element found at order or, should the index not know it there, an unindexed one.
+  XmlElement Indexed(pugi::xml_node_struct* node, unsigned order) const;
+
   pugi::xml_node_struct* node_ = nullptr;
   const XmlIndex* index_ = nullptr;
+  unsigned order_ = 0;
 };
 
 // Elements found by tag name, in document order.
@@ -60,7 +66,10 @@ class XmlNodeList {
   // Element i counted from 0; a missing item is an empty element whose reads raise
   // RuntimeError 91 (the tests that make a read safe are the callers').
   XmlElement Item(long i) const;
-  const std::vector<XmlElement>& items() const { return items_; }
+  const std::vector<XmlElement>& items() const& { return items_; }
+  // On a list that is about to go (a lookup's result used in place) the items move out, so
+  // that looping over them stays safe.
+  std::vector<XmlElement> items() && { return std::move(items_); }
 
  private:
   std::vector<XmlElement> items_;

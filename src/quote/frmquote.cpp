@@ -19,8 +19,6 @@ namespace {
 const std::string kVerdana = "Verdana";
 const std::string kCourier = "Courier New";
 const std::string kChooseOption = "Choose this option";
-const std::string kNoValidFare = "NO VALID FARE FOR INPUT CRITERIA";
-const std::string kNoFaresAvailable = "NO FARES AVAILABLE";
 const std::string kUnableToFile = "UNABLE TO FILE";
 const std::string kNoOptionMessage = "No fare option found for this booking";
 const Rgb kOptionColours[3] = {RGB(244, 244, 244), RGB(200, 200, 200), RGB(144, 144, 144)};
@@ -86,9 +84,6 @@ std::string SegmentCaption(const QuoteSegment& s) {
   return Left(L, 7) + " " + s.bic + " " + Mid(L, 8, 7) + "  " + Mid(L, 15, 3) + "  " + Mid(L, 18, 3);
 }
 
-std::string LineAt(const std::vector<std::string>& lines, size_t i) {
-  return i < lines.size() ? lines[i] : std::string();
-}
 }  // namespace
 
 // Shows the wait text and runs its timer for the life of a quote or filing; every way out
@@ -419,10 +414,9 @@ void FrmQuote::CmdQuote_Click() {
   // One terminal object for the whole quote, alternatives included.
   auto terminal = ctx_.host.CreateTerminal();
   MakeEntryPaged(*terminal, q.main);
-  const std::vector<std::string> lines = RawResponseLines(*terminal);
-  const std::string first = LineAt(lines, 0);
+  const QuotePage page = ReadQuotePage(RawResponseLines(*terminal), q.main, 0);
 
-  if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+  if (page.kind == QuotePage::Quoted) {
     wait.Stop();
     const int answer =
         fields.fareBasis.empty()
@@ -433,12 +427,12 @@ void FrmQuote::CmdQuote_Click() {
     if (answer == vbYes) ctx_.forms.Show("FrmFF");
     return;
   }
-  if (Contains(first, kNoValidFare)) {
+  if (page.kind == QuotePage::NoFare) {
     RunAlternatives(*terminal, q, wait);
     return;
   }
   wait.Stop();
-  ctx_.desktop.MsgBox(ReplaceText(first, "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+  ctx_.desktop.MsgBox(page.message, mb::kCritical, "Kelm fare");
 }
 
 void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait) {
@@ -450,24 +444,21 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
   for (int n = 1; n <= 3; ++n) {
     ctx_.desktop.Progress(*this, "Trying option " + std::to_string(n) + " of 3");
     MakeEntryPaged(terminal, q.alt[n - 1]);
-    const std::vector<std::string> raw = RawResponseLines(terminal);
+    QuotePage page = ReadQuotePage(RawResponseLines(terminal), q.main, n);
     if (n == 1) lastKept.clear();
-    const std::string first = LineAt(raw, 0);
 
-    if (Contains(ReplaceText(first, "<PILLOW/>", "@"), q.main)) {
+    if (page.kind == QuotePage::Quoted) {
       wait.Stop();
-      ctx_.desktop.MsgBox(ReplaceText(LineAt(raw, 1), "<CARRIAGE_RETURN/>", ""), mb::kCritical, "Kelm fare");
+      ctx_.desktop.MsgBox(page.message, mb::kCritical, "Kelm fare");
       return;
     }
-    const bool noFare = Contains(first, kNoValidFare) || (n > 1 && Contains(first, kNoFaresAvailable));
-    if (noFare) {
+    if (page.kind == QuotePage::NoFare) {
       s.SetColHidden(n, true);
       --visibleCount;
       continue;
     }
 
-    std::vector<std::string> stored;
-    for (const std::string& line : raw) stored.push_back(NormaliseLine(line));
+    std::vector<std::string>& stored = page.lines;
 
     // Fare lines under the column header.
     const FareLines fares = n == 1 ? ReadSingleLineFares(stored, q.currency) : ReadPairedLineFares(stored, q.currency);

@@ -1,6 +1,7 @@
 #include "quote/quote_results.h"
 
 #include "common/text.h"
+#include "host/entry.h"
 
 namespace kf {
 
@@ -20,6 +21,33 @@ long TrailingNumber(const std::string& text) {
   return i == text.size() ? 0 : ValInt(text.substr(i));
 }
 }  // namespace
+
+QuotePage ReadQuotePage(const std::vector<std::string>& raw, const std::string& mainEntry, int alternative) {
+  static const std::string kCarriageReturn = "<CARRIAGE_RETURN/>";
+  auto lineAt = [&](size_t i) { return i < raw.size() ? raw[i] : std::string(); };
+  const std::string first = lineAt(0);
+  QuotePage page;
+  // The pillow mark stands for "@" in the repeated entry.
+  if (Contains(ReplaceText(first, "<PILLOW/>", "@"), mainEntry)) {
+    page.kind = QuotePage::Quoted;
+    if (alternative > 0) page.message = ReplaceText(lineAt(1), kCarriageReturn, "");
+    return page;
+  }
+  if (Contains(first, "NO VALID FARE FOR INPUT CRITERIA") ||
+      (alternative > 1 && Contains(first, "NO FARES AVAILABLE"))) {
+    page.kind = QuotePage::NoFare;
+    return page;
+  }
+  if (alternative == 0) {
+    page.kind = QuotePage::Refused;
+    page.message = ReplaceText(first, kCarriageReturn, "");
+    return page;
+  }
+  page.kind = QuotePage::Fares;
+  page.lines.reserve(raw.size());
+  for (const std::string& line : raw) page.lines.push_back(NormaliseLine(line));
+  return page;
+}
 
 FareLines ReadSingleLineFares(const std::vector<std::string>& lines, const std::string& currency) {
   FareLines f;

@@ -10,6 +10,24 @@
 
 namespace kf {
 
+// What one quote entry's answer says, read once from its raw lines.
+struct QuotePage {
+  enum Kind {
+    Quoted,   // the answer starts by repeating the main quote entry: the host priced it
+    NoFare,   // no valid fare for the request
+    Fares,    // an alternative's fare lines (alternatives only)
+    Refused,  // anything else (main quote only)
+  };
+  Kind kind = Refused;
+  // The host's words for the agent: the first line of a refused main quote, or the second
+  // line of an alternative answered as a priced quote; line-end marks removed.
+  std::string message;
+  std::vector<std::string> lines;  // every line normalised once (Fares only)
+};
+// Reads the answer to the main quote (alternative 0) or to alternative 1 to 3. The later
+// alternatives also take "NO FARES AVAILABLE" as no fare.
+QuotePage ReadQuotePage(const std::vector<std::string>& raw, const std::string& mainEntry, int alternative);
+
 // Fare lines of one alternative's answer.
 struct FareLines {
   std::vector<std::string> shown;  // texts for the option column, in answer order

@@ -332,6 +332,29 @@ TEST_F(LoadExchangeBookingTest, MonthOutsideTheTableIsARunTimeFaultAfterThePasse
   EXPECT_EQ(itifar.sheet(1).MaxRows(), 0);
 }
 
+TEST_F(LoadExchangeBookingTest, UnreadablePassengerStopsBeforeTheTicketList) {
+  RecordedLines sent;
+  Tape t;
+  std::string xml = BookingXml(Booking{});
+  xml.replace(xml.find("<FName>JOHN MR</FName>"), 22, "");
+  t.Xml("<Action>I</Action>", xml);
+  t.Entry("*HTI", HtiLines({}));
+  host_ = std::make_unique<TapeHost>(ParseTape(t.Json(), "tape"), folder.path() + "/");
+  RecordingHostFactory rec(*host_, sent);
+  Environment env;
+  ctx_ = std::make_unique<Context>(rec, desktop, env);
+  try {
+    LoadExchangeBooking(*ctx_, far, itifar, label);
+    FAIL() << "expected a run-time fault";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 91);
+  }
+  // The record locator was shown; the ticket list was never asked for.
+  EXPECT_EQ(label.caption, "XK7Q2B");
+  ASSERT_EQ(sent.lines.size(), 1u);
+  EXPECT_EQ(sent.lines[0].substr(0, 2), "X ");
+}
+
 TEST_F(LoadExchangeBookingTest, RequestsTheBookingWithItsFareList) {
   RecordedLines sent;
   Tape t = LoadTape(Booking{}, {});

@@ -9,6 +9,7 @@
 #include "forms/form.h"
 #include "grid/grid.h"
 #include "host/transcript.h"
+#include "host/xmlrequest.h"
 #include "support/window_harness.h"
 #include "training/tape_host.h"
 
@@ -184,6 +185,112 @@ TEST_F(StoredFareDetail, WalkEndsWithoutDocumentSelect) {
   Run("<DocProdDisplayStoredQuote><FareNumInfo/>" + Taxes(1) + AppliesTo("1") + "</DocProdDisplayStoredQuote>");
   EXPECT_EQ(grid.sheet(1).Text(5, 4), "T11.00");
   EXPECT_FALSE(harness->desktop.ended);
+}
+
+TEST_F(StoredFareDetail, MissingElementRaisesAfterPlacingWhatWasRead) {
+  AddSheet(1, "01");
+  // The second segment entry lacks its not-valid-after date.
+  EXPECT_THROW(
+      {
+        try {
+          Run(Quote(Taxes(1) + AppliesTo("1") +
+                    "<SegRelatedInfo><RelSegNum>1</RelSegNum><NotValidBeforeDt>20240315</NotValidBeforeDt>"
+                    "<NotValidAfterDt/></SegRelatedInfo>"
+                    "<SegRelatedInfo><RelSegNum>2</RelSegNum><NotValidBeforeDt>20240316</NotValidBeforeDt>"
+                    "</SegRelatedInfo>"));
+        } catch (const RuntimeError& e) {
+          EXPECT_EQ(e.number(), err::kObjectNotSet);
+          throw;
+        }
+      },
+      RuntimeError);
+  const Sheet& s = grid.sheet(1);
+  EXPECT_EQ(s.Text(5, 4), "T11.00");
+  EXPECT_EQ(s.Text(9, 2), "15/03/2024");
+  EXPECT_EQ(s.Text(9, 3), "");
+  EXPECT_FALSE(harness->desktop.ended);
+}
+
+// The reader alone, on answers loaded into a document.
+class StoredFareReader : public ::testing::Test {
+ protected:
+  StoredFareDetailRead Read(const std::string& answer) {
+    doc.LoadXML("<PNRBFManagement_11><FareRedisplay>" + answer + "</FareRedisplay></PNRBFManagement_11>");
+    return ReadStoredFareDetail(doc);
+  }
+  static std::string Quote(const std::string& inner) {
+    return "<DocProdDisplayStoredQuote><FareNumInfo/>" + inner + "<DocumentSelect/></DocProdDisplayStoredQuote>";
+  }
+  static std::string Tax(const std::string& code, const std::string& amount) {
+    return "<GenQuoteDetails><TaxDataAry><TaxData><Country>" + code + "</Country><Amt>" + amount +
+           "</Amt></TaxData></TaxDataAry></GenQuoteDetails>";
+  }
+  static std::string Passengers(const std::string& numbers) {
+    std::string s = "<AgntEnteredPsgrDescInfo><ApplesToAry>";
+    for (char c : numbers) s += std::string("<AppliesTo><AbsNameNum>") + c + "</AbsNameNum></AppliesTo>";
+    return s + "</ApplesToAry></AgntEnteredPsgrDescInfo>";
+  }
+  static std::string Pfc(const std::string& airport, const std::string& amount) {
+    return "<PsgrFacilityCharge><PFCAry><PFC><Airp>" + airport + "</Airp><Amt>" + amount +
+           "</Amt></PFC></PFCAry></PsgrFacilityCharge>";
+  }
+  XmlDocument doc;
+};
+
+TEST_F(StoredFareReader, EachPassengerGroupKeepsTheTaxesInForceAndWhatFollowsIt) {
+  StoredFareDetailRead r = Read(Quote(Pfc("LAX", "9") + Tax("US", " 10.00 ") + Passengers("13") + Pfc("DEN", "4.50") +
+                                      Tax("YQ", "5.00") + Passengers("2") + Pfc("SFO", "3") +
+                                      "<TaxBreakdown><DecPos>2</DecPos><TaxAry><Tax><City>SFO</City><Amt>380</Amt>"
+                                      "</Tax></TaxAry></TaxBreakdown>"
+                                      "<SegRelatedInfo><RelSegNum> 4 </RelSegNum><NotValidBeforeDt/>"
+                                      "<NotValidAfterDt/></SegRelatedInfo>"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.detail.groups.size(), 2u);
+  const StoredFarePassengerGroup& first = r.detail.groups[0];
+  EXPECT_EQ(first.passengers, "13");
+  EXPECT_EQ(first.taxes, (std::vector<std::string>{"US10.00"}));
+  ASSERT_EQ(first.pfcs.size(), 1u);  // the LAX charge came before any passenger: nobody's
+  EXPECT_EQ(first.pfcs[0].city, "DEN");
+  EXPECT_EQ(first.pfcs[0].text, "XF4.5");
+  const StoredFarePassengerGroup& second = r.detail.groups[1];
+  EXPECT_EQ(second.passengers, "2");
+  EXPECT_EQ(second.taxes, (std::vector<std::string>{"YQ5.00"}));
+  ASSERT_EQ(second.zps.size(), 1u);
+  EXPECT_EQ(second.zps[0].text, "ZP3.80");
+  EXPECT_TRUE(second.dates.empty());  // a segment without dates changes nothing
+}
+
+TEST_F(StoredFareReader, UnusableAnswersSayWhy) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string stop;
+  } cases[] = {
+      {"error element", "<ErrorCode>1</ErrorCode>" + Quote(Passengers("1")), kNoBookingMessage},
+      {"no stored fare", "<FareNumInfo/>", "Booking has no valid Filed fare"},
+      {"not XML", "<<<", "Booking has no valid Filed fare"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredFareDetailRead r = Read(c.answer);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.stop, c.stop);
+    EXPECT_TRUE(r.detail.groups.empty());
+  }
+  doc.LoadXML("<<<");
+  EXPECT_EQ(ReadStoredFareDetail(doc).stop, "Booking has no valid Filed fare");
+}
+
+TEST_F(StoredFareReader, MissingElementIsAFaultKeepingWhatCameBefore) {
+  StoredFareDetailRead r = Read(Quote(Passengers("1") + Pfc("DEN", "4.50") +
+                                      "<PsgrFacilityCharge><PFCAry><PFC><Airp>SFO</Airp></PFC></PFCAry>"
+                                      "</PsgrFacilityCharge>"));
+  ASSERT_TRUE(r.fault.has_value());
+  EXPECT_EQ(r.fault->number(), err::kObjectNotSet);
+  EXPECT_TRUE(r.stop.empty());
+  ASSERT_EQ(r.detail.groups.size(), 1u);
+  ASSERT_EQ(r.detail.groups[0].pfcs.size(), 1u);
+  EXPECT_EQ(r.detail.groups[0].pfcs[0].city, "DEN");
 }
 
 TEST(FiledFareDisplays, OneDisplayPerCodeEachClosedWithFbi) {

@@ -607,6 +607,56 @@ TEST_F(ExchangeWindowTest, PerAirportAndPerSegmentCharges) {
   EXPECT_EQ(Cells(s, RowLabelled(s, exch::kNewTaxesLabel), 2, 5), "US7.50|XF4.50|ZP3.85|");
 }
 
+// A part of the new stored fare that cannot be read stops Retrieve where that part is placed:
+// the sheet keeps the rows placed before it, and the agent sees the run-time fault.
+struct StoredFareFault {
+  const char* what;
+  std::string from, to;   // text replaced in the stored fare answer
+  const char* lastLabel;  // the last row's label; "": only the itinerary; nullptr: complete
+};
+
+class StoredFareFaultTest : public ExchangeWindowTest, public ::testing::WithParamInterface<StoredFareFault> {};
+
+TEST_P(StoredFareFaultTest, StopsWhereThePartIsPlaced) {
+  const StoredFareFault& c = GetParam();
+  Exchange x;
+  x.fare.pfc = {"SGN:4.50"};
+  Tape t = LoadTape(x.booking, x.ticketLines);
+  t.Xml("<TktNum>", ETicketXml(x.ticket));
+  std::string answer = StoredFareXml(x.fare, x.booking);
+  ASSERT_NE(answer.find(c.from), std::string::npos) << c.what;
+  for (size_t at = answer.find(c.from); at != std::string::npos; at = answer.find(c.from, at + c.to.size()))
+    answer.replace(at, c.from.size(), c.to);
+  t.Xml("<Action>D</Action>", answer);
+  w_ = std::make_unique<Window>(t);
+  ASSERT_TRUE(w_->Load());
+  ASSERT_TRUE(w_->Fire([this] { (*w_)->CmdRET.onClick(); })) << c.what;
+  const Sheet& s = SheetK(1);
+  if (c.lastLabel == nullptr) {
+    EXPECT_TRUE(desktop().boxes.empty()) << c.what;
+    EXPECT_GT(RowLabelled(s, exch::kAdcLabel), 0) << c.what;
+    return;
+  }
+  ASSERT_EQ(desktop().boxes.size(), 1u) << c.what;
+  EXPECT_EQ(desktop().boxes[0].title, "Error");
+  EXPECT_NE(desktop().boxes[0].text.find("Error # 91"), std::string::npos) << c.what;
+  if (*c.lastLabel == 0)
+    EXPECT_EQ(RowLabelled(s, exch::kFareCalcLabel), 0) << c.what;
+  else
+    EXPECT_EQ(Trim(s.Text(1, s.MaxRows())), c.lastLabel) << c.what;
+}
+
+const StoredFareFault kStoredFareFaults[] = {
+    {"charge of a city off the itinerary needs no amount", "<Airp>SGN</Airp><Amt>4.50</Amt>", "<Airp>BKK</Airp>",
+     nullptr},
+    {"charge on the itinerary without its amount", "<Airp>SGN</Airp><Amt>4.50</Amt>", "<Airp>SGN</Airp>", "NEW TAXES"},
+    {"no quote details: no new taxes", "GenQuoteDetails>", "QuoteDetailsGone>", "PAID TAXES"},
+    {"new fare without its base amount", "<BaseFareAmt>12000</BaseFareAmt>", "", "NEW AMOUNT"},
+    {"fare segment without its segment number", "<AssocSegs><SegNum>1</SegNum></AssocSegs>", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredFareFaultTest, ::testing::ValuesIn(kStoredFareFaults));
+
 TEST_F(ExchangeWindowTest, PaidTaxesFromTheFareConstructionThenTheTicketsOwnTaxesWithoutXt) {
   Exchange x;
   x.ticket.fareConstruct = "SGN VN HAN100.00USD100.00END XT 12.50US3.50XF PD";

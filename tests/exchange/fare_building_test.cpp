@@ -340,7 +340,7 @@ TEST_P(TourCodeTest, NewAmountWithoutTourCodeOnAnySheetStopsBeforeAnything) {
   h.Sheet(2, second);
   h.desktop.answers = {GetParam().answer};
 
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
 
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Kelm Exchange | 21 | Tour code should not be empty"});
   EXPECT_EQ(Sent(), std::vector<std::string>{});
@@ -372,7 +372,7 @@ TEST_P(TotalCheckTest, RetryReturnsToTheWindowWithNothingSent) {
   l.newTaxes = c.newTaxes;
   h.Sheet(1, l);
   h.desktop.answers = {vbRetry};
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Kelm Exchange | 21 | " + c.message});
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   EXPECT_FALSE(h.desktop.ended);
@@ -388,7 +388,7 @@ TEST_P(TotalCheckTest, CancelEndsTheProgram) {
   l.newTaxes = c.newTaxes;
   h.Sheet(1, l);
   h.desktop.answers = {vbCancel};
-  EXPECT_THROW(ExchangeFareBuilding(w), ProgramEnded);
+  EXPECT_THROW(w.CmdCalc_Click(), ProgramEnded);
   EXPECT_TRUE(h.desktop.ended);
   EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
@@ -415,7 +415,7 @@ TEST_F(FareBuilding, PfcWithoutCollectedXfIsNotBrokenDown) {
   t.Entry("FBI", {"IGNORED"});
   FrmExch& w = Open(t);
   h.Sheet(1, l);
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
   // No check box: the entries went out (and the host's refusal stopped them).
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error found while updating fare | 16 | INVALID TAX SLOT\r\n"});
   EXPECT_EQ(Sent(), (std::vector<std::string>{e[0], e[1], "FBI"}));
@@ -439,7 +439,7 @@ TEST_F(FareBuilding, FailureOnTheSecondSheetLeavesTheFirstFiledAndStops) {
   h.Sheet(1, first);
   h.Sheet(2, second);
 
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
 
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
   // The agent is told which fare reached the host and which did not; the log is saved.
@@ -479,7 +479,7 @@ TEST_F(FareBuilding, AcceptedSheetsHandOverToTheTicketModifierStage) {
   h.Sheet(1, l);
   w.farTicket.grid.sheet(1).SetText(6, 1, "YLOWX");
 
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
 
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
   // The stage ran to its end; an answer without work areas leaves the remarks unwritten.
@@ -508,7 +508,7 @@ TEST_F(FareBuildingPipe, SeparatorComesFromTheConnectionSettings) {
   h.Sheet(1, l);
   w.farTicket.grid.sheet(1).SetText(6, 1, "YLOWX");
   w.farTicket.grid.sheet(1).SetText(9, 1, "2PC");
-  ExchangeFareBuilding(w);
+  w.CmdCalc_Click();
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error found while updating fare | 16 | UNABLE - CHECK TAX\r\n"});
 }

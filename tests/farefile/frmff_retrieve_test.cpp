@@ -27,6 +27,22 @@ TEST_F(Retrieve, TwoFaresThreePassengersGiveThreeSheetsAndTwoItems) {
   EXPECT_TRUE(w->sheetsLoaded);
 }
 
+TEST_F(Retrieve, TheModelKeepsWhatEachAnswerSaid) {
+  ASSERT_TRUE(Start());
+  const FiledFareModel& m = w->model();
+  EXPECT_EQ(m.list.codes, (std::vector<std::string>{"", "P1P2", "P3"}));
+  ASSERT_EQ(m.displays.size(), 3u);
+  EXPECT_EQ(m.displays[2].fareNumber, 2);
+  EXPECT_TRUE(m.unreadDisplays.empty());
+  EXPECT_EQ(m.shownFares, (std::vector<int>{1, 2}));
+  ASSERT_EQ(m.storedFares.size(), 2u);
+  ASSERT_EQ(m.storedFares.at(1).groups.size(), 1u);
+  EXPECT_EQ(m.storedFares.at(1).groups[0].passengers, "12");
+  // Fare 2 has no PFC: nothing of fare 1's reached its sheet.
+  EXPECT_TRUE(m.storedFares.at(2).groups.at(0).pfcs.empty());
+  EXPECT_EQ(S(3).Text(4, 2).find("XF"), std::string::npos);
+}
+
 TEST_F(Retrieve, StoredFaresAreAskedForEachFare) {
   ASSERT_TRUE(Start());
   std::vector<std::string> requests;

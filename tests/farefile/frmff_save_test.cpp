@@ -107,6 +107,50 @@ TEST_F(Saving, ItemsOfTheChain) {
   }
 }
 
+// Save passes over sheets whose cells all equal their loaded copies without building their
+// entries: that test must see every cell an entry can come from, and none of the cells that
+// never have a loaded copy.
+TEST_F(Saving, SheetsWithoutChangesArePassedOverAndEveryChangeIsSeen) {
+  struct Edit {
+    const char* name;
+    int col, row;
+    std::string text;  // "" with check set: tick the box
+    bool check = false;
+  };
+  const Edit edits[] = {
+      {"connection", 6, 3, "", true},
+      {"fare basis", 7, 2, "YHIGH"},
+      {"designator", 8, 2, "CH"},
+      {"not valid before", 9, 2, "01/03/2024"},
+      {"not valid after", 10, 3, "05/11/2024"},
+      {"baggage", 11, 4, "1PC"},
+      {"XF/ZP", 4, 3, "XF4.50"},
+      {"fare amount", 2, 5, "USD900.00"},
+      {"tax slot", 5, 5, "US70.00"},
+      {"tax slot of the equivalent row", 11, 6, "YQ1.00"},
+      {"rate of exchange", 2, 7, "0.9"},
+      {"fare calculation", 2, 8, "NEW FC"},
+      {"endorsement", 2, 9, "NONREF ONLY"},
+  };
+  Load();
+  for (int k = 1; k <= G().SheetCount(); ++k) {
+    SCOPED_TRACE("fresh sheet " + std::to_string(k));
+    EXPECT_FALSE(FrmFF::SheetDiffersFromLoaded(S(k)));
+    EXPECT_TRUE(FrmFF::BuildSheetEntries(S(k), "|", '.').entries.empty());
+  }
+  const Sheet fresh = S(1);
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    Sheet s = fresh;
+    if (e.check)
+      s.SetValue(e.col, e.row, 1 - s.Value(e.col, e.row));
+    else
+      s.SetText(e.col, e.row, e.text);
+    EXPECT_TRUE(FrmFF::SheetDiffersFromLoaded(s));
+    EXPECT_FALSE(FrmFF::BuildSheetEntries(s, "|", '.').entries.empty());
+  }
+}
+
 TEST_F(Saving, ConnectionTickAndChainOrderWithPlusSeparator) {
   Ini("0");
   Load({{"FBUX3/X+FB3/YLOWCH+TAX1/70.00US+FC/NEW FC+FARE/USD900.00", kAccepted}});

@@ -227,5 +227,43 @@ TEST(QuoteSegmentText, FilingEntryCarriesPassengersOnlyWhenListed) {
   EXPECT_EQ(FilingEntry("S1-2@YOW", "P1.2*C05", "X2/CVN:USD/ET:N"), "FQ/S1-2@YOW/P1.2*C05/X2/CVN:USD/ET:N");
 }
 
+TEST(QuotePage, KindAndMessageOfEachAnswer) {
+  const std::string main = "FQS1-2@YOW";
+  const std::string cr = "<CARRIAGE_RETURN/>";
+  struct Case {
+    const char* name;
+    std::vector<std::string> raw;
+    int alternative;
+    QuotePage::Kind kind;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"main quote priced: the entry comes back, pillow for @",
+       {"><SOM/>FQS1-2<PILLOW/>YOW" + cr, "FQM 1"},
+       0,
+       QuotePage::Quoted,
+       ""},
+      {"main quote without fare", {"NO VALID FARE FOR INPUT CRITERIA" + cr}, 0, QuotePage::NoFare, ""},
+      {"main quote refused", {"INVALID FORMAT" + cr}, 0, QuotePage::Refused, "INVALID FORMAT"},
+      {"empty answer to the main quote", {}, 0, QuotePage::Refused, ""},
+      {"first alternative: no fares available is a fare page", {"NO FARES AVAILABLE" + cr}, 1, QuotePage::Fares, ""},
+      {"later alternative: no fares available", {"NO FARES AVAILABLE" + cr}, 2, QuotePage::NoFare, ""},
+      {"alternative answered as the main quote",
+       {"FQS1-2@YOW" + cr, "CHECK SEGMENTS" + cr},
+       3,
+       QuotePage::Quoted,
+       "CHECK SEGMENTS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QuotePage page = ReadQuotePage(c.raw, main, c.alternative);
+    EXPECT_EQ(page.kind, c.kind);
+    EXPECT_EQ(page.message, c.message);
+  }
+  // Fare pages carry every line normalised.
+  const QuotePage fares = ReadQuotePage({"FQM 1 ADT" + cr, "<SOM/>"}, main, 1);
+  EXPECT_EQ(fares.lines, (std::vector<std::string>{"FQM 1 ADT", ">"}));
+}
+
 }  // namespace
 }  // namespace kf
