@@ -20,11 +20,12 @@ declare -A allowed=(
   [training]="common host"
   [net]="common host"
   [hostd]="common host net training"
-  [app]="common host grid forms booking quote exchange farefile training net"
+  [history]="common host grid forms booking farefile"
+  [app]="common host grid forms booking quote exchange farefile training net history"
   [common/view]="common"
   [grid/view]="common grid common/view"
   [forms/view]="common host grid forms common/view grid/view"
-  [app/gui]="common host grid forms booking quote exchange farefile training net app common/view grid/view forms/view"
+  [app/gui]="common host grid forms booking quote exchange farefile training net history app common/view grid/view forms/view"
 )
 
 rules=""

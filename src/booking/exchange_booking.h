@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booking/booking.h"
+#include "booking/filed_fare_list.h"
 
 namespace kf {
 
@@ -12,8 +13,8 @@ struct Context;
 class Grid;
 struct Label;
 
-// Most filed fares the passenger list handles; later ones are left out with a message.
-inline constexpr int kMaxFiledFares = kMaxBookingFares;
+// The passenger list handles as many filed fares as the booking reader keeps.
+static_assert(kMaxFiledFares == kMaxBookingFares);
 
 // Columns of the passenger list (far); the last two are hidden.
 namespace farcol {

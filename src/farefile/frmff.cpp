@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "forms/host_calls.h"
 #include "forms/desktop.h"
+#include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmlrequest.h"
 

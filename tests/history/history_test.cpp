@@ -13,6 +13,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "forms/form.h"
+#include "forms/host_calls.h"
 #include "history/history_file.h"
 #include "history/recording_host.h"
 #include "host/entry.h"

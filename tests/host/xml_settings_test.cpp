@@ -72,7 +72,7 @@ TEST(XmlRequests, HeaderAndEscapedValues) {
 class IniFile : public ::testing::Test {
  protected:
   std::string path =
-      (std::filesystem::temp_directory_path() / ("kf_ini_test_" + std::to_string(::getpid()) + ".ini")).string();
+      (std::filesystem::temp_directory_path() / ("kf_ini_test_" + std::to_string(getpid()) + ".ini")).string();
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string Read() { return ReadIniValue(path, "DefaultConnection", "UsesSpecialCharacters"); }
   void TearDown() override { std::filesystem::remove(path); }
@@ -116,7 +116,7 @@ class FolderHost : public HostFactory {
 };
 
 TEST(Separator, ZeroGivesPlusAnythingElseBar) {
-  auto dir = std::filesystem::temp_directory_path() / ("kf_sep_test_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kf_sep_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   FolderHost host;
   host.folder = dir.string() + "/";

@@ -122,7 +122,7 @@ TEST_P(BrokenScenario, IsRefusedNamingFileAndField) {
     j[ptr] = json::parse(c.value);
   else
     j[ptr.parent_pointer()].erase(ptr.back());
-  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / "bad.json").string();
   std::ofstream(path) << j.dump(2);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"pricing not an object", "/pricing", "1", "pricing must be an object"}));
 
 TEST(BrokenScenarioFile, MissingMalformedAndWrongTypeFilesAreRefused) {
-  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string missing = (dir / "absent.json").string();
   std::filesystem::remove(missing);
@@ -204,7 +204,7 @@ TEST(BrokenScenarioFile, MissingMalformedAndWrongTypeFilesAreRefused) {
 }
 
 TEST(BrokenScenarioFile, HostRefusesToStartOnABrokenScenario) {
-  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("kf_training_broken_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / "half.json").string();
   json j = ValidBooking();
