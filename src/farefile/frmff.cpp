@@ -3,7 +3,6 @@
 #include "booking/filed_fare_sheet.h"
 #include "booking/stored_fare_detail.h"
 #include "common/text.h"
-#include "forms/host_calls.h"
 #include "forms/desktop.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"

@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "Error | 16 | " + PadRight(">INVALID TICKET NUMBER", 64)},
         // An answer without any text names the entry instead of showing an empty box.
-        StopCase{"EmptyAnswerToTheModifier", "0", {""}, {}, "Error | 16 | The host gave no answer to TMU1FEX0161234567890"},
+        StopCase{
+            "EmptyAnswerToTheModifier", "0", {""}, {}, "Error | 16 | The host gave no answer to TMU1FEX0161234567890"},
         StopCase{"FilledMaskRejected",
                  "0",
                  {},

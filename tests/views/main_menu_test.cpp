@@ -10,8 +10,8 @@
 
 #include "app/frm_main.h"
 #include "app/gui/gui_desktop.h"
-#include "forms/view/form_view.h"
 #include "common/view/view_support.h"
+#include "forms/view/form_view.h"
 #include "support/fake_desktop.h"
 #include "training/training_host.h"
 

@@ -19,9 +19,9 @@
 #include <iostream>
 
 #include "common/codepage.h"
+#include "common/view/view_support.h"
 #include "forms/form.h"
 #include "forms/view/form_view.h"
-#include "common/view/view_support.h"
 
 namespace kf {
 
