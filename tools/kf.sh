@@ -9,7 +9,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(build-essential cmake ccache pkg-config qt6-base-dev libgl-dev libpugixml-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang
-          desktop-file-utils appstream lintian dpkg-dev file libcpp-httplib-dev libssl-dev openssl)
+          desktop-file-utils appstream lintian dpkg-dev file libcpp-httplib-dev libssl-dev openssl clang-format)
 
 setup() {
   local missing=()
@@ -56,6 +56,18 @@ bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/
   JOBS=$JOBS KELMFARE="$ROOT/build/kelmfare" bash "$ROOT/bridge/testing/run_tests.sh"
 }
 
+format_check() {  # every C++ file follows the repository's .clang-format style
+  echo "== clang-format check"
+  local bad=0 f
+  while IFS= read -r f; do
+    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
+      echo "not formatted: $f (run clang-format -i $f)"
+      bad=1
+    fi
+  done < <(find src tests bench tools fuzz bridge \( -name '*.cpp' -o -name '*.h' \) | sort)
+  return $bad
+}
+
 run_tests() {  # run_tests DIR
   (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
 }
@@ -85,6 +97,7 @@ case "${1:-run}" in
     ;;
   test)
     setup
+    format_check
     echo "== normal build (warnings as errors)"
     build "$ROOT/build" -DKF_WERROR=ON
     run_tests "$ROOT/build"
