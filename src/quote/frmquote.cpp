@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "forms/entry_preview.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/settings.h"
@@ -126,7 +127,9 @@ FrmQuote::FrmQuote(Context& ctx)
       Timer1(Add<Timer>("Timer1")),
       lblorgheight(Add<Label>("lblorgheight")),
       lblorgtop(Add<Label>("lblorgtop")),
-      lblTop(Add<Label>("lblTop")) {
+      lblTop(Add<Label>("lblTop")),
+      chkPreview(Add<CheckBox>("chkPreview")),
+      txtPreview(Add<TextBox>("txtPreview")) {
   // Designed to show the selections only; once a quote has produced options the window
   // grows, evenly up and down, to show the options grid below them.
   geo = {600, 0, 12360, 2415};
@@ -195,6 +198,25 @@ FrmQuote::FrmQuote(Context& ctx)
 
   faropt.grid.onButtonClicked = [this](int col, int row) { faropt_ButtonClicked(col, row); };
 
+  // The entry preview: hidden until the agent asks for it; shown, it takes a strip under the
+  // selections and the options grid moves down by as much.
+  chkPreview.caption = "Show entries";
+  chkPreview.geo = {9195, 1920, 1425, 255};
+  chkPreview.fontName = kVerdana;
+  chkPreview.onClick = [this] { ShowPreview(chkPreview.value == 1); };
+  txtPreview.geo = {120, 2415, 12120, kPreviewHeight - 120};
+  txtPreview.multiLine = true;
+  txtPreview.locked = true;
+  txtPreview.visible = false;
+  txtPreview.fontName = kCourier;
+  // Every tick and every typed character redraws it.
+  for (GridControl* g : {&Paxfar, &Itifar}) {
+    g->grid.onChange = [this](int, int) { RefreshPreview(); };
+    g->grid.onButtonClicked = [this](int, int) { RefreshPreview(); };
+  }
+  for (TextBox* t : {&txtair, &txtAcc, &txtCurr, &TxtFB}) t->onChange = [this] { RefreshPreview(); };
+  chkPub.onClick = [this] { RefreshPreview(); };
+
   // Empty grids with their titles until the booking is read.
   ClearPassengerGrid();
   ClearItineraryGrid();
@@ -213,6 +235,28 @@ void FrmQuote::Form_Load() {
   } catch (const std::exception& e) {
     ReportRuntimeError(ctx_.desktop, 5, "kelmfare", e.what(), mb::kOk, false);
   }
+}
+
+void FrmQuote::ShowPreview(bool show) {
+  if (show != txtPreview.visible) {
+    const int delta = show ? kPreviewHeight : -kPreviewHeight;
+    geo.height += delta;
+    faropt.geo.top += delta;
+    txtPreview.visible = show;
+  }
+  RefreshPreview();
+}
+
+void FrmQuote::RefreshPreview() {
+  if (!txtPreview.visible) {
+    if (!txtPreview.Text().empty()) txtPreview.SetText("");
+    return;
+  }
+  const QuoteEntries q = ComposeQuoteEntries(ItineraryRows(), PassengerRows(), Fields());
+  if (!q.error.empty())
+    txtPreview.SetText(PreviewText({{"", {}, {q.error}}}));
+  else
+    txtPreview.SetText(PreviewText({{"", {q.main}, {}}}, {"the alternative quotes, when no fare is valid"}));
 }
 
 void FrmQuote::Form_Activate() { lblorgtop.caption = NumberText(geo.top); }
@@ -317,6 +361,7 @@ void FrmQuote::cmdRetrieve_Click() {
     // A typed passenger type is upper case, as the text boxes make their letters.
     pax.At(2, row).charCase = CharCase::Upper;
   }
+  RefreshPreview();
 }
 
 void FrmQuote::ClearItineraryGrid() {
@@ -392,17 +437,22 @@ void FrmQuote::EnsureOptionRows(int rows) {
   while (faropt.grid.S().MaxRows() < rows) AddOptionRow();
 }
 
-void FrmQuote::CmdQuote_Click() {
+QuoteFields FrmQuote::Fields() const {
   QuoteFields fields;
   fields.separator = SeparatorCharacter(ctx_.host);
-  WaitIndicator wait(*this);
-  ResetOptionsGrid();
-
   fields.account = txtAcc.Text();
   fields.fareBasis = TxtFB.Text();
   fields.carrier = txtair.Text();
   fields.currency = txtCurr.Text();
   fields.publicOnly = chkPub.value == 1;
+  return fields;
+}
+
+void FrmQuote::CmdQuote_Click() {
+  const QuoteFields fields = Fields();
+  WaitIndicator wait(*this);
+  ResetOptionsGrid();
+
   const QuoteEntries q = ComposeQuoteEntries(ItineraryRows(), PassengerRows(), fields);
   if (!q.error.empty()) {
     wait.Stop();
@@ -510,8 +560,8 @@ void FrmQuote::LayOutOptions(int visibleCount) {
     }
   }
   // Grow evenly up and down around the old centre.
-  geo.top -= (kResultHeight - geo.height) / 2;
-  geo.height = kResultHeight;
+  geo.top -= (kResultHeight + PreviewHeight() - geo.height) / 2;
+  geo.height = kResultHeight + PreviewHeight();
   lblTop.caption = NumberText(geo.top);
 }
 
@@ -540,7 +590,7 @@ void FrmQuote::faropt_ButtonClicked(int col, int row) {
     if (answer == vbAbort) ctx_.desktop.EndProgram();
     if (answer == vbRetry) {
       geo.top = static_cast<int>(ValInt(lblorgtop.caption));
-      geo.height = static_cast<int>(ValInt(lblorgheight.caption));
+      geo.height = static_cast<int>(ValInt(lblorgheight.caption)) + PreviewHeight();
       return;
     }
     entry = Mid(filing, gap + 3);

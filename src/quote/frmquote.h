@@ -29,6 +29,10 @@ class FrmQuote : public Form {
   // The grids' selections as the quote reads them.
   std::vector<QuoteSegmentRow> ItineraryRows() const;
   std::vector<QuotePassengerRow> PassengerRows() const;
+  // The quote fields as typed, with the host's separator.
+  QuoteFields Fields() const;
+  // Fills txtPreview with the main entry Quote would send now (when it is shown).
+  void RefreshPreview();
 
   // Controls, by their own names.
   GridControl& Paxfar;
@@ -51,12 +55,16 @@ class FrmQuote : public Form {
   Label& lblorgheight;
   Label& lblorgtop;
   Label& lblTop;
+  CheckBox& chkPreview;
+  TextBox& txtPreview;
 
   // The booking's own segment number of itinerary row r (flown segments are not listed, so
   // row numbers and segment numbers differ when a flown segment comes first).
   int ItinerarySegmentNumber(int row) const;
   // Window height once a quote has produced options.
   static constexpr int kResultHeight = 8925;
+  // Height the shown preview adds to the window, above the options grid.
+  static constexpr int kPreviewHeight = 720;
 
  private:
   friend class WaitIndicator;
@@ -70,6 +78,8 @@ class FrmQuote : public Form {
   void EnsureOptionRows(int rows);
   void RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, WaitIndicator& wait);
   void LayOutOptions(int visibleCount);
+  void ShowPreview(bool show);
+  int PreviewHeight() const { return txtPreview.visible ? kPreviewHeight : 0; }
 
   // Booking segment number per itinerary row, index row - 1; kept beside the grid so the
   // grid itself stays as the agent sees it.

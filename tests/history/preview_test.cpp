@@ -27,6 +27,7 @@ struct Send {
 const Send kSends[] = {
     {"open modify", "tick chkPreview 1", "txtPreview", "click CmdSave"},
     {"open exchange", "tick chkPreview 1", "txtPreview", "click CmdCalc"},
+    {"open quote", "tick chkPreview 1", "txtPreview", "click CmdQuote"},
 };
 
 // The script with the preview shown after each open and dumped before each send; host files
@@ -41,6 +42,10 @@ std::string Instrument(const fs::path& script) {
       fs::path file = t.substr(space + 1);
       if (file.is_relative()) t = t.substr(0, space + 1) + (script.parent_path() / file).string();
     }
+    // The script's own dumps of a preview are left out: only those before a send are compared.
+    bool ownDump = false;
+    for (const Send& s : kSends) ownDump = ownDump || t == std::string("dump ") + s.preview;
+    if (ownDump) continue;
     for (const Send& s : kSends)
       if (t == s.button) out += std::string("dump ") + s.preview + "\n";
     out += t + "\n";
@@ -61,10 +66,13 @@ std::vector<Check> Compare(const std::string& transcript) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::vector<Check> checks;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!StartsWith(lines[i], "# TEXT ")) continue;
+    if (lines[i] != "# TEXT txtPreview") continue;
     std::string text;
     size_t j = i + 1;
-    for (; j < lines.size() && StartsWith(lines[j], "# "); ++j) text += lines[j].substr(2) + "\n";
+    for (; j < lines.size() && StartsWith(lines[j], "# ") && !StartsWith(lines[j], "# TEXT ") &&
+           !StartsWith(lines[j], "# GRID ");
+         ++j)
+      text += lines[j].substr(2) + "\n";
     Check c;
     c.preview = PreviewEntries(text);
     for (; j < lines.size() && c.sent.size() < c.preview.size(); ++j) {
