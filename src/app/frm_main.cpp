@@ -1,8 +1,14 @@
 #include "app/frm_main.h"
 
+#include "app/command_line.h"
+#include "common/codepage.h"
+#include "common/environment.h"
+#include "common/errors.h"
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
 #include "history/frm_history.h"
+#include "history/problem_report.h"
+#include "history/recording_host.h"
 #include "quote/frmquote.h"
 
 namespace kf {
@@ -12,8 +18,9 @@ FrmMain::FrmMain(Context& ctx)
       cmdQuote(Add<Button>("cmdQuote")),
       cmdModify(Add<Button>("cmdModify")),
       cmdExch(Add<Button>("cmdExch")),
-      cmdHistory(Add<Button>("cmdHistory")) {
-  geo = {0, 0, 2820, 3525};
+      cmdHistory(Add<Button>("cmdHistory")),
+      cmdReport(Add<Button>("cmdReport")) {
+  geo = {0, 0, 2820, 4155};
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
   cmdModify.caption = "Modify fare";
@@ -22,11 +29,47 @@ FrmMain::FrmMain(Context& ctx)
   cmdExch.geo = {480, 1800, 1815, 495};
   // The fare history of the write actions, below the three tasks.
   cmdHistory.caption = "History";
-  cmdHistory.geo = {480, 2700, 1815, 405};
+  cmdHistory.geo = {480, 2520, 1815, 405};
+  cmdReport.caption = "Save a problem report";
+  cmdReport.geo = {255, 3045, 2265, 405};
   cmdQuote.onClick = [this] { Open("frmquote"); };
   cmdModify.onClick = [this] { Open("FrmFF"); };
   cmdExch.onClick = [this] { Open("frmexch"); };
   cmdHistory.onClick = [this] { Open("FrmHistory"); };
+  cmdReport.onClick = [this] { cmdReport_Click(); };
+}
+
+void FrmMain::cmdReport_Click() {
+  ProblemReport report;
+  report.version = VersionNumber();
+  report.time = ctx_.env.NowText();
+  if (ctx_.actions) {
+    report.locator = ctx_.actions->SeenLocator();
+    report.tapeFile = ctx_.actions->SessionTapeFile();
+    report.host = ctx_.actions->HostKind();
+  }
+  if (!ctx_.env.historyFolder.empty() && !report.locator.empty())
+    report.historyFile = HistoryFileFor(ctx_.env.historyFolder, report.locator);
+  // The log each task window holds now, and the logs they saved to files.
+  for (const char* window : {"FrmFF", "frmexch"}) {
+    const Form* f = ctx_.forms.Existing(window);
+    const Control* c = f ? f->Find("Text1") : nullptr;
+    if (c && c->kind == ControlKind::TextBox)
+      report.logs.emplace_back(std::string(window) + ".log", static_cast<const TextBox*>(c)->Text());
+  }
+  report.logFiles = {JoinPath(ctx_.env.workingDirectory, "kelmfare.log"), JoinPath(ctx_.env.logFolder, "exchange.log")};
+
+  const std::string base = ctx_.env.historyFolder.empty() ? DefaultHistoryFolder() : ctx_.env.historyFolder;
+  const std::string proposed = ProposedReportFolder(ReportsFolderBeside(base), ctx_.env.now());
+  const std::string folder = ctx_.desktop.ChooseNewFolder("Save a problem report", proposed);
+  if (folder.empty()) return;
+  try {
+    SaveProblemReport(folder, report);
+  } catch (const RuntimeError& e) {
+    ctx_.desktop.MsgBox("The problem report was not saved. " + e.description(), mb::kCritical, "Kelm Fare");
+    return;
+  }
+  ctx_.desktop.MsgBox("The problem report was saved in " + Utf8ToCp1252(folder) + ".", mb::kInformation, "Kelm Fare");
 }
 
 void FrmMain::Form_Activate() {

@@ -1,4 +1,5 @@
-// The main menu: three buttons, each showing its task window and hiding the menu.
+// The main menu: three buttons, each showing its task window and hiding the menu; below
+// them the fare history and the problem report.
 #pragma once
 #include "forms/form.h"
 
@@ -15,6 +16,10 @@ class FrmMain : public Form {
   Button& cmdModify;
   Button& cmdExch;
   Button& cmdHistory;
+  Button& cmdReport;
+
+  // "Save a problem report": asks for a new folder and saves the report into it.
+  void cmdReport_Click();
 
  private:
   void Open(const std::string& window);

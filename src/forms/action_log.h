@@ -39,6 +39,10 @@ class ActionLog {
   virtual void EndAction(const std::string& outcome, const std::string& text, const std::string& entry) = 0;
   // The record locator of the booking the host traffic showed last ("" when none seen).
   virtual std::string SeenLocator() const = 0;
+  // The file the session is recorded into ("" when not recording).
+  virtual std::string SessionTapeFile() const { return {}; }
+  // The host in use as the history names it ("training", "tape", ...).
+  virtual std::string HostKind() const { return {}; }
 };
 
 // One write action of a window: begun when made, ended as told, or as stopped otherwise when

@@ -43,6 +43,9 @@ class Desktop {
   virtual bool OpenDocument(const std::string& path) = 0;
   // Told after the agent saved a window's log, so that the desktop can say where it went.
   virtual void LogSaved(const std::string& /*path*/) {}
+  // Asks where a new folder goes, proposing a path; "" when the agent cancels. Without an
+  // agent to ask (scripts) the proposed path is taken.
+  virtual std::string ChooseNewFolder(const std::string& /*title*/, const std::string& proposed) { return proposed; }
   // Screen height in twips.
   virtual int ScreenHeightTwips() { return 768 * 15; }
   // Called while a long host call waits, so the window stays painted.

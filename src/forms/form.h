@@ -32,6 +32,11 @@ class FormManager {
   void Register(const std::string& name, Factory f) { factories_[name] = std::move(f); }
   // The window, created (not loaded) on first use; nullptr for an unknown name.
   Form* Get(const std::string& name);
+  // The window when it was created already; nullptr otherwise (nothing is created).
+  Form* Existing(const std::string& name) const {
+    auto it = forms_.find(name);
+    return it == forms_.end() ? nullptr : it->second.get();
+  }
   // Loads the window on first show (Form_Load), shows it, then activates it.
   void Show(const std::string& name);
   void Show(Form& form);

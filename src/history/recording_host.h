@@ -39,6 +39,8 @@ class RecordingHost : public HostFactory, public ActionLog {
   void RecordSheet(const SheetChanges& sheet) override;
   void EndAction(const std::string& outcome, const std::string& text, const std::string& entry) override;
   std::string SeenLocator() const override { return seenLocator_; }
+  std::string SessionTapeFile() const override { return options_.tapeFile; }
+  std::string HostKind() const override { return options_.hostKind; }
 
   void SetHostKind(const std::string& kind) { options_.hostKind = kind; }
   const RecorderOptions& options() const { return options_; }

@@ -84,7 +84,7 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->windowTitle(), "Kelm Fare");
-  EXPECT_EQ(menu->DesignedSize(), QSize(188, 235));
+  EXPECT_EQ(menu->DesignedSize(), QSize(188, 277));
   struct {
     const char* name;
     const char* caption;
@@ -92,7 +92,8 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   } buttons[] = {{"cmdQuote", "&Quote fare", QRect(32, 16, 121, 33)},
                  {"cmdModify", "&Modify fare", QRect(32, 68, 121, 33)},
                  {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)},
-                 {"cmdHistory", "&History", QRect(32, 180, 121, 27)}};
+                 {"cmdHistory", "&History", QRect(32, 168, 121, 27)},
+                 {"cmdReport", "&Save a problem report", QRect(17, 203, 151, 27)}};
   for (const auto& b : buttons) {
     auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
     ASSERT_NE(w, nullptr) << b.name;
@@ -103,7 +104,7 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   // The activation placed the menu above the middle of the screen.
   QCoreApplication::processEvents();
   int screenTwips = desktop.ScreenHeightTwips();
-  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (3525 / 3.0)));
+  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (4155 / 3.0)));
   EXPECT_EQ(menu->pos().y(), view::TwipsToPx(ctx->forms.Get("FrmMain")->geo.top));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -218,7 +219,7 @@ void GuiDesktop::FormShown(Form& form) {
     if (form.Name() == "FrmMain") {
       auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
-      about->setGeometry(view::TwipsToPx(480), view::TwipsToPx(2430), view::TwipsToPx(1815), view::TwipsToPx(345));
+      about->setGeometry(view::TwipsToPx(480), view::TwipsToPx(3570), view::TwipsToPx(1815), view::TwipsToPx(345));
       about->setFocusPolicy(Qt::TabFocus);
       about->installEventFilter(v);  // Return presses it, as every command button
       QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
@@ -289,6 +290,15 @@ void GuiDesktop::ShowAbout() { MsgBox(AboutText(), mb::kInformation, "About Kelm
 
 void GuiDesktop::LogSaved(const std::string& path) {
   MsgBox("The log was saved to " + Utf8ToCp1252(path) + ".", mb::kInformation, "Save log");
+}
+
+std::string GuiDesktop::ChooseNewFolder(const std::string& title, const std::string& proposed) {
+  // The folder is made by the caller, which refuses an existing one: the dialog asks nothing
+  // about overwriting.
+  QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
+                                                QString::fromStdString(proposed), QString(), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+  return chosen.toStdString();
 }
 
 bool GuiDesktop::OpenDocument(const std::string& path) {

@@ -33,6 +33,8 @@ class GuiDesktop : public Desktop {
   bool OpenDocument(const std::string& path) override;
   // Says in a message box where the log was saved.
   void LogSaved(const std::string& path) override;
+  // A save dialog whose chosen name becomes the new folder.
+  std::string ChooseNewFolder(const std::string& title, const std::string& proposed) override;
   int ScreenHeightTwips() override;
   // Lets timers run and windows repaint while a host call waits; the agent's input to the
   // windows meanwhile is discarded, never queued.
