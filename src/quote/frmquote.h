@@ -64,7 +64,7 @@ class FrmQuote : public Form {
   // Window height once a quote has produced options.
   static constexpr int kResultHeight = 8925;
   // Height the shown preview adds to the window, above the options grid.
-  static constexpr int kPreviewHeight = 720;
+  static constexpr int kPreviewHeight = 1020;
 
  private:
   friend class WaitIndicator;
