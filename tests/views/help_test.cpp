@@ -38,6 +38,8 @@ class BrowserFakeDesktop : public GuiDesktop {
     boxes.push_back({text, code, title, answer});
     return answer;
   }
+  // The agent takes the proposed folder.
+  std::string ChooseNewFolder(const std::string&, const std::string& proposed) override { return proposed; }
 
  protected:
   bool OpenUrl(const QUrl& url) override {
@@ -117,6 +119,18 @@ TEST_F(HelpTest, F1OpensTheGuideAtTheWindowsSection) {
     EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt(c.section)}) << c.window;
   }
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+// The main menu is hidden while a task window is open: Ctrl+Shift+R saves the report there.
+TEST_F(HelpTest, CtrlShiftRSavesAProblemReportFromATaskWindow) {
+  ::setenv("KELMFARE_HISTORY_DIR", (folder / "history").c_str(), 1);
+  view::FormView* v = Show("FrmFF");
+  ASSERT_NE(v, nullptr);
+  QTest::keyClick(v, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  ::unsetenv("KELMFARE_HISTORY_DIR");
+  const fs::path report = folder / "reports" / "kelmfare-report-20261212-100000";
+  EXPECT_TRUE(fs::exists(report / "version.txt"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Kelm Fare | The problem report was saved in " + report.string() + "."});
 }
 
 TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/frm_main.h"
 #include "common/codepage.h"
 #include "common/view/view_support.h"
 #include "forms/form.h"
@@ -216,6 +217,14 @@ void GuiDesktop::FormShown(Form& form) {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), v);
     help->setContext(Qt::WindowShortcut);
     QObject::connect(help, &QShortcut::activated, v, [this, &form] { ShowHelp(form); });
+    // The main menu is hidden while a task window is open: Ctrl+Shift+R saves the problem
+    // report from any window, as the menu's button does.
+    auto* report = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), v);
+    report->setContext(Qt::WindowShortcut);
+    QObject::connect(report, &QShortcut::activated, v, [&form] {
+      if (auto* menu = dynamic_cast<FrmMain*>(form.ctx().forms.Get("FrmMain")))
+        form.Fire([menu] { menu->cmdReport_Click(); });
+    });
     if (form.Name() == "FrmMain") {
       auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
