@@ -123,7 +123,7 @@ TEST_F(ProblemReportTest, FailuresNameTheFolderOrFile) {
        },
        tapeGone},
       {"history unreadable",
-       [&](ProblemReport& r) {
+       [&](ProblemReport&) {
          fs::remove(history);
          fs::create_directories(history);  // a folder where the file should be
          return (dir / "r3").string();
