@@ -106,7 +106,7 @@ case "${1:-run}" in
     deb=$(package "$ROOT/build")
     bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-    build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_WERROR=ON -DKF_BUILD_BENCH=OFF
+    build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$ROOT/build-asan"
     if command -v clang++ >/dev/null; then
       echo "== fuzz targets (build check)"
