@@ -4,7 +4,9 @@
 // quote. Every run reports
 //   program_ms     the action's time without the time spent inside the host's objects;
 //   bare_parse_ms  a bare pugixml parse of the XML answers the action received, plus the
-//                  splitting of its terminal answers into lines: the floor of reading them.
+//                  splitting of its terminal answers into lines: the floor of reading them;
+//   view_ms        the time inside the Qt views (creating and refreshing them);
+//   model_ms       program_ms less view_ms: the windows' own work, reading included.
 // Each iteration starts from a fresh training host and fresh windows; only the action is timed.
 #include <benchmark/benchmark.h>
 
@@ -33,12 +35,14 @@ namespace {
 using namespace kf::bench;
 
 // Message boxes answered from a queue (else the first button) and kept; each shown window
-// gets its Qt view, refreshed after every event as the GUI does.
+// gets its Qt view, refreshed after every event as the GUI does. The time spent creating and
+// refreshing views is added up in viewSeconds (nested view work counted once).
 class ViewDesktop : public kf::Desktop {
  public:
   std::deque<int> answers;
   std::vector<std::string> boxes;
   bool ended = false;
+  double viewSeconds = 0;
 
   int MsgBox(const std::string& text, int code, const std::string& title) override {
     boxes.push_back(title + " | " + text);
@@ -51,12 +55,14 @@ class ViewDesktop : public kf::Desktop {
     return kf::ButtonFromName(kf::ButtonsOf(code, n)[0]);
   }
   void FormShown(kf::Form& form) override {
+    ViewTime t(*this);
     auto& v = views_[&form];
     if (!v) v = std::make_unique<kf::view::FormView>(form, [this] { RefreshViews(); });
     v->Refresh();
     v->show();
   }
   void FormHidden(kf::Form& form) override {
+    ViewTime t(*this);
     if (auto it = views_.find(&form); it != views_.end()) it->second->hide();
   }
   bool OpenDocument(const std::string&) override { return false; }
@@ -64,6 +70,7 @@ class ViewDesktop : public kf::Desktop {
   // Runs an event of a window through its view: the handler, then every view refreshed.
   void Run(kf::Form& form, const std::function<void()>& handler) { views_.at(&form)->Run(handler); }
   void RefreshViews() {
+    ViewTime t(*this);
     for (auto& [form, v] : views_)
       if (form->visible) v->Refresh();
   }
@@ -73,7 +80,23 @@ class ViewDesktop : public kf::Desktop {
   void OnEndProgram() override { ended = true; }
 
  private:
+  // Times the outermost view work only: a view refreshed inside another's is counted once.
+  class ViewTime {
+   public:
+    explicit ViewTime(ViewDesktop& d) : d_(d), start_(Clock::now()) { ++d_.viewDepth_; }
+    ~ViewTime() {
+      if (--d_.viewDepth_ == 0) d_.viewSeconds += std::chrono::duration<double>(Clock::now() - start_).count();
+    }
+    ViewTime(const ViewTime&) = delete;
+    ViewTime& operator=(const ViewTime&) = delete;
+
+   private:
+    ViewDesktop& d_;
+    Clock::time_point start_;
+  };
+
   std::map<kf::Form*, std::unique_ptr<kf::view::FormView>> views_;
+  int viewDepth_ = 0;
 };
 
 // One program run on a fresh training host with the group booking of `fares` filed fares.
@@ -182,7 +205,7 @@ struct Allowed {
 // names what went wrong (empty: all well).
 void RunAction(benchmark::State& state, int fares, const Step& before, const Step& action, const Check& check,
                Allowed allowed = {}) {
-  double total = 0, hostTime = 0, bare = 0;
+  double total = 0, hostTime = 0, bare = 0, viewTime = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::string problem;
@@ -194,6 +217,7 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
       if (!s.desktop.boxes.empty()) throw std::runtime_error("message box before the action: " + s.desktop.boxes[0]);
       s.host->time = HostTime{};
       s.host->time.keepAnswers = true;
+      s.desktop.viewSeconds = 0;
       state.ResumeTiming();
       const auto start = Clock::now();
       action(s);
@@ -201,6 +225,7 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
       state.PauseTiming();
       total += elapsed;
       hostTime += s.host->time.seconds;
+      viewTime += s.desktop.viewSeconds;
       bare += BareParseSeconds(s.host->time);
       if (s.desktop.boxes.size() > allowed.boxes)
         problem = "message box: " + s.desktop.boxes[allowed.boxes];
@@ -226,6 +251,8 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
   state.counters["program_ms"] = 1000.0 * (total - hostTime) / n;
   state.counters["bare_parse_ms"] = 1000.0 * bare / n;
   state.counters["host_ms"] = 1000.0 * hostTime / n;
+  state.counters["view_ms"] = 1000.0 * viewTime / n;
+  state.counters["model_ms"] = 1000.0 * (total - hostTime - viewTime) / n;
 }
 
 // Every action at 10, 30 and 99 filed fares. Each iteration sets up a whole program, so the
