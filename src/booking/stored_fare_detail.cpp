@@ -6,6 +6,7 @@
 #include "forms/form.h"
 #include "forms/host_calls.h"
 #include "grid/grid.h"
+#include "host/xmldom.h"
 #include "host/xmlrequest.h"
 
 namespace kf {
@@ -36,6 +37,8 @@ XmlNodeList ArrayItems(const XmlElement& parent, const std::string& array, const
   return parent.FirstElement(array).getElementsByTagName(item);
 }
 
+// The passenger groups: a walk over the siblings that follow node, in the answer's order,
+// because each group takes the taxes read before it and the dates and charges read after it.
 void ReadSiblings(XmlElement node, StoredFareDetail& detail) {
   std::vector<std::string> taxes;
   StoredFarePassengerGroup* group = nullptr;  // the latest passenger description
@@ -81,6 +84,87 @@ void ReadSiblings(XmlElement node, StoredFareDetail& detail) {
   }
 }
 
+void ReadSegments(const XmlElement& quote, StoredFareBySegment& f) {
+  const XmlNodeList segments = quote.getElementsByTagName("SegRelatedInfo");
+  f.segments.reserve(static_cast<size_t>(segments.length()));
+  for (long i = 0; i < segments.length(); ++i) {
+    const XmlElement seg = segments.Item(i);
+    const XmlElement assoc = seg.FirstElement("AssocSegs");
+    const XmlElement number = assoc.IsNull() ? XmlElement() : assoc.FirstElement("SegNum");
+    if (number.IsNull()) {
+      f.segmentsFault = MissingElement();
+      return;
+    }
+    StoredFareSegment s;
+    s.segment = ValInt(number.Text());
+    s.position = i + 1;
+    s.fareBasis = seg.FirstTextOrEmpty("FIC") + seg.FirstTextOrEmpty("TkDesignator");
+    s.notValidBefore = seg.FirstTextOrEmpty("NotValidBeforeDt");
+    s.notValidAfter = seg.FirstTextOrEmpty("NotValidAfterDt");
+    s.baggage = seg.FirstTextOrEmpty("BagInfo");
+    f.segments.push_back(std::move(s));
+  }
+}
+
+// The city charges of a list; false at the first one without its city.
+bool ReadCharges(const XmlNodeList& all, const char* cityTag, std::vector<CityCharge>& out) {
+  for (const XmlElement& e : all.items()) {
+    const XmlElement city = e.FirstElement(cityTag);
+    if (city.IsNull()) return false;
+    CityCharge c{city.Text(), std::nullopt};
+    if (const XmlElement amount = e.FirstElement("Amt"); !amount.IsNull()) c.amount = amount.Text();
+    out.push_back(std::move(c));
+  }
+  return true;
+}
+
+void ReadTaxes(const XmlNodeList& details, StoredFareBySegment& f) {
+  if (details.length() == 0) {
+    f.taxesFault = MissingElement();
+    return;
+  }
+  for (const XmlNodeList all = details.Item(0).getElementsByTagName("TaxData"); const XmlElement& t : all.items()) {
+    const XmlElement code = t.FirstElement("Country");
+    if (code.IsNull()) {
+      f.taxesFault = MissingElement();
+      return;
+    }
+    const std::string country = code.Text();
+    if (country == "XT") continue;
+    const XmlElement amount = t.FirstElement("Amt");
+    if (amount.IsNull()) {
+      f.taxesFault = MissingElement();
+      return;
+    }
+    f.taxes.push_back(country + Trim(amount.Text()));
+  }
+}
+
+// The fare segment by segment, by name anywhere in the stored quote.
+void ReadBySegment(const XmlDocument& doc, const XmlElement& quote, StoredFareBySegment& f) {
+  ReadSegments(quote, f);
+  f.fareConstruct = doc.FirstTextOrEmpty("FareConstructText");
+
+  const XmlNodeList details = quote.getElementsByTagName("GenQuoteDetails");
+  ReadTaxes(details, f);
+  if (!ReadCharges(quote.getElementsByTagName("PFC"), "Airp", f.pfcs)) f.pfcsFault = MissingElement();
+  if (const XmlNodeList breakdown = quote.getElementsByTagName("TaxBreakdown"); breakdown.length() > 0) {
+    f.hasSegmentTaxes = true;
+    const XmlNodeList decimals = breakdown.Item(0).getElementsByTagName("DecPos");
+    if (decimals.length() == 0 || !ReadCharges(breakdown.Item(0).getElementsByTagName("Tax"), "City", f.segmentTaxes))
+      f.segmentTaxesFault = MissingElement();
+    else
+      f.segmentTaxDecimals = decimals.Item(0).Text();
+  }
+  if (details.length() > 0)
+    f.amounts = ReadFareAmounts(details.Item(0));
+  else
+    f.amounts.fault = MissingElement();
+
+  for (const XmlNodeList all = doc.getElementsByTagName("InfoMsg"); const XmlElement& m : all.items())
+    f.infoMessages.push_back(m.FirstTextOrEmpty("Text"));
+}
+
 // The first row from the first body row down whose text in col satisfies test, or 0.
 template <typename Test>
 int FindBodyRow(const Sheet& s, int col, Test test) {
@@ -96,17 +180,18 @@ void SetWithLoaded(Sheet& s, int col, int row, const std::string& text) {
 
 }  // namespace
 
-StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc) {
+StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc, StoredFareRequest request) {
   StoredFareDetailRead read;
-  if (BookingAnswerFails(doc, false)) {
-    read.stop = kNoBookingMessage;
+  if (BookingAnswerFails(doc, request == StoredFareRequest::WithBooking)) {
+    read.status = StoredFareStatus::kAnswerFails;
     return read;
   }
-  XmlElement quote = doc.FirstElement("DocProdDisplayStoredQuote");
+  const XmlElement quote = doc.FirstElement("DocProdDisplayStoredQuote");
   if (quote.IsNull()) {
-    read.stop = "Booking has no valid Filed fare";
+    read.status = StoredFareStatus::kNoStoredFare;
     return read;
   }
+  ReadBySegment(doc, quote, read.detail.bySegment);
   try {
     ReadSiblings(quote.FirstElement("FareNumInfo"), read.detail);
   } catch (const RuntimeError& e) {
@@ -114,6 +199,18 @@ StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc) {
     read.fault = e;
   }
   return read;
+}
+
+std::string FareOnlyStopMessage(StoredFareStatus status) {
+  switch (status) {
+    case StoredFareStatus::kAnswerFails:
+      return kNoBookingMessage;
+    case StoredFareStatus::kNoStoredFare:
+      return "Booking has no valid Filed fare";
+    case StoredFareStatus::kUsable:
+      break;
+  }
+  return "";
 }
 
 bool GroupAppliesToSheet(const StoredFarePassengerGroup& group, const Sheet& sheet) {
@@ -172,19 +269,24 @@ void PlaceStoredFareDetail(const StoredFareDetail& detail, const std::vector<She
       if (GroupAppliesToSheet(group, *s)) PlaceStoredFareGroup(group, *s);
 }
 
+void LoadStoredFareDetail(Context& ctx, const std::vector<Sheet*>& fareSheets, int fareNumber, StoredFareDetail& into) {
+  auto session = ctx.host.CreateXmlSession();
+  XmlDocument doc;
+  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
+  StoredFareDetailRead read = ReadStoredFareDetail(doc, StoredFareRequest::FareOnly);
+  if (read.status != StoredFareStatus::kUsable) StopWithMessage(ctx.desktop, FareOnlyStopMessage(read.status));
+  PlaceStoredFareDetail(read.detail, fareSheets);
+  into = std::move(read.detail);
+  if (read.fault) throw *read.fault;
+}
+
 void LoadStoredFareDetail(Context& ctx, Grid& farFF, int fareNumber) {
   std::vector<Sheet*> fareSheets;
   const std::string tag = ffsheet::FareTag(fareNumber);
   for (int k = 1; k <= farFF.SheetCount(); ++k)
     if (farFF.sheet(k).At(ffsheet::kTag, 0).text == tag) fareSheets.push_back(&farFF.sheet(k));
-
-  auto session = ctx.host.CreateXmlSession();
-  XmlDocument doc;
-  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
-  StoredFareDetailRead read = ReadStoredFareDetail(doc);
-  if (!read.stop.empty()) StopWithMessage(ctx.desktop, read.stop);
-  PlaceStoredFareDetail(read.detail, fareSheets);
-  if (read.fault) throw *read.fault;
+  StoredFareDetail detail;
+  LoadStoredFareDetail(ctx, fareSheets, fareNumber, detail);
 }
 
 }  // namespace kf

@@ -1,11 +1,13 @@
-// The stored fare detail answer: the conversions both windows share, the modify-fare window's
-// reader that turns one answer into plain data, and the placing of that data on the fare
-// sheets of the stored fare.
+// The stored fare detail answer (one stored fare of the booking, in detail), read once into
+// plain data for both windows that ask for it: the exchange sheet takes the fare segment by
+// segment, the modify-fare sheets take it passenger group by passenger group. Also the
+// conversions both share, and the placing of the passenger groups on the modify-fare sheets.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "booking/old_ticket.h"
 #include "common/errors.h"
 #include "common/number.h"
 
@@ -47,23 +49,76 @@ struct StoredFarePassengerGroup {
   std::vector<StoredFareCityAmount> zps;   // put behind it, in this order
 };
 
+// One fare segment of the stored fare, as the exchange sheet takes it.
+struct StoredFareSegment {
+  long segment = 0;                           // the booking segment it prices
+  long position = 0;                          // its place among the stored fare's segments, from 1
+  std::string fareBasis;                      // fare basis and ticket designator together
+  std::string notValidBefore, notValidAfter;  // yyyymmdd
+  std::string baggage;
+};
+
+// A charge bound to a city: a passenger facility charge (XF) or a segment tax (ZP). The
+// amount is read only for a city the itinerary holds, so it may be missing.
+struct CityCharge {
+  std::string city;
+  std::optional<std::string> amount;
+};
+
+// The stored fare segment by segment, with the fare's own taxes, charges and amounts: every
+// element found by name anywhere in the stored quote, values as the answer writes them. Each
+// part keeps what was read up to its first missing element and that fault, so that the sheet
+// can place what it has before raising it.
+struct StoredFareBySegment {
+  std::vector<StoredFareSegment> segments;  // up to the first unreadable one
+  ReadFault segmentsFault;
+  std::string fareConstruct;       // "" when absent
+  std::vector<std::string> taxes;  // code then trimmed amount, XT totals left out
+  ReadFault taxesFault;
+  std::vector<CityCharge> pfcs;  // up to the first one without its city
+  ReadFault pfcsFault;
+  bool hasSegmentTaxes = false;    // the answer has a tax breakdown
+  std::string segmentTaxDecimals;  // decimals implied in the breakdown's amounts
+  std::vector<CityCharge> segmentTaxes;
+  ReadFault segmentTaxesFault;
+  FareAmounts amounts;
+  std::vector<std::string> infoMessages;  // texts of the fare's information messages
+};
+
 struct StoredFareDetail {
+  StoredFareBySegment bySegment;
+  // The elements that follow the first FareNumInfo of the stored quote, up to DocumentSelect
+  // (at most 100 of them), gathered per passenger description.
   std::vector<StoredFarePassengerGroup> groups;
 };
 
-// A stored fare detail answer read, or why it cannot be used: `stop` is the message the window
-// stops with (the answer carries an error, or holds no stored fare); `fault` a missing element
-// the reader needed.
-struct StoredFareDetailRead {
-  StoredFareDetail detail;
-  std::string stop;
-  std::optional<RuntimeError> fault;
-  bool ok() const { return stop.empty() && !fault; }
+// Which request the answer came from: the stored fare alone, or the stored fare with the
+// booking retrieved in the same request (the answer must then carry the booking too).
+enum class StoredFareRequest { FareOnly, WithBooking };
+
+enum class StoredFareStatus {
+  kUsable,
+  kAnswerFails,   // an error element, or the booking the request retrieved is missing
+  kNoStoredFare,  // no DocProdDisplayStoredQuote
 };
 
-// Reads the modify-fare window's stored fare answer: the elements that follow the first
-// FareNumInfo of the first stored quote, up to DocumentSelect (at most 100 of them).
-StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc);
+// A stored fare detail answer read, or why it cannot be used (the window chooses the message);
+// `fault` is the missing element that ended the passenger group walk, the groups read before
+// it kept.
+struct StoredFareDetailRead {
+  StoredFareStatus status = StoredFareStatus::kUsable;
+  StoredFareDetail detail;
+  std::optional<RuntimeError> fault;
+  bool ok() const { return status == StoredFareStatus::kUsable && !fault; }
+};
+
+// Reads one stored fare detail answer: the booking tests of the request's form, then, when the
+// answer holds a stored quote, both shapes of the fare. Nothing is read from an unusable answer.
+StoredFareDetailRead ReadStoredFareDetail(const XmlDocument& doc,
+                                          StoredFareRequest request = StoredFareRequest::FareOnly);
+
+// The modify-fare window's message for an unusable answer to its request.
+std::string FareOnlyStopMessage(StoredFareStatus status);
 
 // Whether sheet's passenger (the third character of its passenger line) is one the group names.
 bool GroupAppliesToSheet(const StoredFarePassengerGroup& group, const Sheet& sheet);
@@ -76,9 +131,14 @@ void PlaceStoredFareGroup(const StoredFarePassengerGroup& group, Sheet& sheet);
 // Places every group on those of the given sheets whose passenger it names, in group order.
 void PlaceStoredFareDetail(const StoredFareDetail& detail, const std::vector<Sheet*>& fareSheets);
 
-// Sends the stored fare request for fareNumber, reads the answer and places it on every sheet
-// of farFF tagged with that fare. An unusable answer stops the program with its message; a
-// missing element raises its RuntimeError. The addressed sheet is left as it was.
+// Sends the modify-fare window's stored fare request for fareNumber, reads the answer, places
+// it on fareSheets (the sheets of that fare) and keeps it in `into`. An unusable answer stops
+// the program with its message; a missing element raises its RuntimeError after what was read
+// before it has been placed and kept.
+void LoadStoredFareDetail(Context& ctx, const std::vector<Sheet*>& fareSheets, int fareNumber, StoredFareDetail& into);
+
+// The same for every sheet of farFF tagged with fareNumber. The addressed sheet is left as it
+// was.
 void LoadStoredFareDetail(Context& ctx, Grid& farFF, int fareNumber);
 
 }  // namespace kf

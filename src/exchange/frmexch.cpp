@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "booking/exchange_booking.h"
+#include "booking/stored_fare_detail.h"
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/files.h"
@@ -415,9 +416,10 @@ exch::OldTicketResult FrmExch::RetrieveOldTicket(HostXmlSession& session, int fa
 
   // The new fare: the booking with the passenger's stored fare in detail.
   RunXmlRequest(session, req::BookingWithStoredFare(std::to_string(fareNumber)), answer);
-  if (BookingAnswerFails(answer, true)) StopWithMessage(ctx_.desktop, kNoBookingMessage);
-  const ExchangeFare fare = ReadExchangeFare(answer);
-  if (!fare.hasStoredFare) StopWithMessage(ctx_.desktop, "Error retrieving FF" + std::to_string(fareNumber));
+  const StoredFareDetailRead read = ReadStoredFareDetail(answer, StoredFareRequest::WithBooking);
+  if (read.status == StoredFareStatus::kAnswerFails) StopWithMessage(ctx_.desktop, kNoBookingMessage);
+  if (read.status == StoredFareStatus::kNoStoredFare)
+    StopWithMessage(ctx_.desktop, "Error retrieving FF" + std::to_string(fareNumber));
 
   exch::OldTicketOptions options;
   options.fareBasis = chkFB.value == 1;
@@ -426,7 +428,7 @@ exch::OldTicketResult FrmExch::RetrieveOldTicket(HostXmlSession& session, int fa
   options.baggage = chkBAG.value == 1;
   options.fareCalc = chkFC.value == 1;
   options.endorsement = chkEndor.value == 1;
-  return {true, exch::FillFareSheet(farTicket.grid, old, first, fare, options)};
+  return {true, exch::FillFareSheet(farTicket.grid, old, first, read.detail.bySegment, options)};
 }
 
 void FrmExch::farTicket_Change(int, int row) {

@@ -92,7 +92,7 @@ std::string OldAllowance(const Coupon& c) {
   return c.allowanceIndicator == "P" ? c.allowanceCount + "PC" : c.allowanceCount + c.allowanceIndicator;
 }
 
-std::string FillFareSheet(Grid& grid, const ETicket& old, int firstCoupon, const ExchangeFare& fare,
+std::string FillFareSheet(Grid& grid, const ETicket& old, int firstCoupon, const StoredFareBySegment& fare,
                           const OldTicketOptions& options) {
   Sheet& s = grid.S();
   const int itineraryRows = s.MaxRows();

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "booking/exchange_fare.h"
 #include "booking/old_ticket.h"
+#include "booking/stored_fare_detail.h"
 #include "common/dates.h"
 #include "grid/grid.h"
 
@@ -49,7 +49,7 @@ struct OldTicketOptions {
 // old-ticket values, fare calculation, tax rows, amounts and the additional collection.
 // Returns the journey's city pair. A part the readers could not read raises its fault where
 // that part is placed, so the sheet keeps what was placed before it.
-std::string FillFareSheet(Grid& farTicket, const ETicket& old, int firstCoupon, const ExchangeFare& fare,
+std::string FillFareSheet(Grid& farTicket, const ETicket& old, int firstCoupon, const StoredFareBySegment& fare,
                           const OldTicketOptions& options);
 
 }  // namespace kf::exch

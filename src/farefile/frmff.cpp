@@ -172,18 +172,11 @@ void FrmFF::BuildSheets() {
 }
 
 void FrmFF::LoadStoredFare(int fareNumber) {
-  auto session = ctx_.host.CreateXmlSession();
-  XmlDocument doc;
-  RunXmlRequest(*session, req::StoredFareOnly(std::to_string(fareNumber)), doc);
-  StoredFareDetailRead read = ReadStoredFareDetail(doc);
-  if (!read.stop.empty()) StopWithMessage(ctx_.desktop, read.stop);
   std::vector<Sheet*> sheets;
   for (int k : sheetsByFare_[fareNumber]) sheets.push_back(&farFF.grid.sheet(k));
-  PlaceStoredFareDetail(read.detail, sheets);
-  model_.storedFares[fareNumber] = std::move(read.detail);
   // An answer that lacks an element the reader needs is reported as the error it is, after
   // what could be read has been placed.
-  if (read.fault) throw *read.fault;
+  LoadStoredFareDetail(ctx_, sheets, fareNumber, model_.storedFares[fareNumber]);
 }
 
 void FrmFF::LayOutSheet(const PassengerFareDisplay& d) {

@@ -1,12 +1,12 @@
 // The readers that turn the booking, the ticket list, the old e-ticket and the exchange's
-// stored fare into plain data, and keep a missing element as a fault of the part it spoils.
+// stored fare by segment into plain data, and keep a missing element as a fault of the part it spoils.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "booking/booking.h"
-#include "booking/exchange_fare.h"
 #include "booking/old_ticket.h"
+#include "booking/stored_fare_detail.h"
 #include "common/errors.h"
 #include "exchange/exchange_answers.h"
 #include "host/xmldom.h"
@@ -199,7 +199,8 @@ TEST(ReadETicket, NoCouponsKeepsTheHostText) {
   EXPECT_EQ(t.hostText, "TICKET NOT FOUND");
 }
 
-TEST(ReadExchangeFare, SegmentsChargesAndFaults) {
+// The stored fare segment by segment, as the exchange sheet takes it.
+TEST(ReadStoredFareBySegment, SegmentsChargesAndFaults) {
   const std::string quote =
       "<DocProdDisplayStoredQuote>"
       "<SegRelatedInfo><AssocSegs><SegNum>1</SegNum></AssocSegs><FIC>YOW</FIC><TkDesignator>CH</TkDesignator>"
@@ -208,8 +209,10 @@ TEST(ReadExchangeFare, SegmentsChargesAndFaults) {
       "<PFC><Airp>SGN</Airp><Amt>4.50</Amt></PFC><PFC><Airp>HAN</Airp></PFC>"
       "<TaxBreakdown><DecPos>2</DecPos><Tax><City>SGN</City><Amt>450</Amt></Tax></TaxBreakdown>"
       "</DocProdDisplayStoredQuote>";
-  const ExchangeFare f = ReadExchangeFare(*Doc("<B>" + quote + "<InfoMsg><Text>NONEND</Text></InfoMsg></B>"));
-  ASSERT_TRUE(f.hasStoredFare);
+  const StoredFareDetailRead read =
+      ReadStoredFareDetail(*Doc("<B>" + quote + "<InfoMsg><Text>NONEND</Text></InfoMsg></B>"));
+  ASSERT_EQ(read.status, StoredFareStatus::kUsable);
+  const StoredFareBySegment& f = read.detail.bySegment;
   ASSERT_EQ(f.segments.size(), 1u);  // the second has no segment number
   EXPECT_TRUE(f.segmentsFault);
   EXPECT_EQ(f.segments[0].fareBasis, "YOWCH");
@@ -225,7 +228,7 @@ TEST(ReadExchangeFare, SegmentsChargesAndFaults) {
   EXPECT_TRUE(f.amounts.fault);
   EXPECT_EQ(f.infoMessages, std::vector<std::string>{"NONEND"});
 
-  EXPECT_FALSE(ReadExchangeFare(*Doc("<B><GenPNRInfo/></B>")).hasStoredFare);
+  EXPECT_EQ(ReadStoredFareDetail(*Doc("<B><GenPNRInfo/></B>")).status, StoredFareStatus::kNoStoredFare);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The stored fare detail reader of the modify-fare window and the filed fare display reader.
+// The stored fare detail reader of both windows, the placing of its passenger groups on the
+// modify-fare sheets, and the filed fare display reader.
 #include "booking/stored_fare_detail.h"
 
 #include <gtest/gtest.h>
@@ -214,9 +215,9 @@ TEST_F(StoredFareDetail, MissingElementRaisesAfterPlacingWhatWasRead) {
 // The reader alone, on answers loaded into a document.
 class StoredFareReader : public ::testing::Test {
  protected:
-  StoredFareDetailRead Read(const std::string& answer) {
+  StoredFareDetailRead Read(const std::string& answer, StoredFareRequest request = StoredFareRequest::FareOnly) {
     doc.LoadXML("<PNRBFManagement_11><FareRedisplay>" + answer + "</FareRedisplay></PNRBFManagement_11>");
-    return ReadStoredFareDetail(doc);
+    return ReadStoredFareDetail(doc, request);
   }
   static std::string Quote(const std::string& inner) {
     return "<DocProdDisplayStoredQuote><FareNumInfo/>" + inner + "<DocumentSelect/></DocProdDisplayStoredQuote>";
@@ -261,24 +262,94 @@ TEST_F(StoredFareReader, EachPassengerGroupKeepsTheTaxesInForceAndWhatFollowsIt)
 }
 
 TEST_F(StoredFareReader, UnusableAnswersSayWhy) {
+  const std::string booking = "<GenPNRInfo><RecLoc>ABC123</RecLoc></GenPNRInfo>";
   struct Case {
     const char* name;
     std::string answer;
-    std::string stop;
+    StoredFareRequest request;
+    StoredFareStatus status;
   } cases[] = {
-      {"error element", "<ErrorCode>1</ErrorCode>" + Quote(Passengers("1")), kNoBookingMessage},
-      {"no stored fare", "<FareNumInfo/>", "Booking has no valid Filed fare"},
-      {"not XML", "<<<", "Booking has no valid Filed fare"},
+      {"error element", "<ErrorCode>1</ErrorCode>" + Quote(Passengers("1")), StoredFareRequest::FareOnly,
+       StoredFareStatus::kAnswerFails},
+      {"no stored fare", "<FareNumInfo/>", StoredFareRequest::FareOnly, StoredFareStatus::kNoStoredFare},
+      {"not XML", "<<<", StoredFareRequest::FareOnly, StoredFareStatus::kNoStoredFare},
+      // With the booking asked for in the same request, the answer must carry it.
+      {"no booking", Quote(Passengers("1")), StoredFareRequest::WithBooking, StoredFareStatus::kAnswerFails},
+      {"no record locator", "<GenPNRInfo><RecLoc/></GenPNRInfo>" + Quote(Passengers("1")),
+       StoredFareRequest::WithBooking, StoredFareStatus::kAnswerFails},
+      {"booking without stored fare", booking, StoredFareRequest::WithBooking, StoredFareStatus::kNoStoredFare},
+      {"error with the booking", booking + "<TransactionErrorCode/>" + Quote(Passengers("1")),
+       StoredFareRequest::WithBooking, StoredFareStatus::kAnswerFails},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StoredFareDetailRead r = Read(c.answer);
+    StoredFareDetailRead r = Read(c.answer, c.request);
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.stop, c.stop);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(r.detail.groups.empty());
+    EXPECT_TRUE(r.detail.bySegment.segments.empty());
   }
   doc.LoadXML("<<<");
-  EXPECT_EQ(ReadStoredFareDetail(doc).stop, "Booking has no valid Filed fare");
+  EXPECT_EQ(ReadStoredFareDetail(doc).status, StoredFareStatus::kNoStoredFare);
+  // The booking itself is enough to read the stored fare of the exchange's request.
+  EXPECT_TRUE(Read(booking + Quote(Passengers("1")), StoredFareRequest::WithBooking).ok());
+}
+
+TEST(StoredFareStopMessages, ModifyFareTexts) {
+  EXPECT_EQ(FareOnlyStopMessage(StoredFareStatus::kAnswerFails), kNoBookingMessage);
+  EXPECT_EQ(FareOnlyStopMessage(StoredFareStatus::kNoStoredFare), "Booking has no valid Filed fare");
+  EXPECT_EQ(FareOnlyStopMessage(StoredFareStatus::kUsable), "");
+}
+
+// One answer read once gives the exchange its segments and the modify-fare window its
+// passenger groups, from the same elements.
+TEST_F(StoredFareReader, OneAnswerGivesBothShapes) {
+  const std::string segment =
+      "<SegRelatedInfo><RelSegNum>2</RelSegNum><AssocSegs><SegNum>2</SegNum></AssocSegs><FIC>YOW</FIC>"
+      "<TkDesignator>CH</TkDesignator><NotValidBeforeDt>20240315</NotValidBeforeDt><NotValidAfterDt/>"
+      "<BagInfo>20K</BagInfo></SegRelatedInfo>";
+  StoredFareDetailRead r = Read(Quote("<GenQuoteDetails><TaxDataAry><TaxData><Country>US</Country><Amt> 5.00 </Amt>"
+                                      "</TaxData><TaxData><Country>XT</Country><Amt>9.00</Amt></TaxData></TaxDataAry>"
+                                      "<BaseFareCurrency>USD</BaseFareCurrency><BaseFareAmt>10000</BaseFareAmt>"
+                                      "<BaseDecPos>2</BaseDecPos></GenQuoteDetails>" +
+                                      Passengers("2") + segment + Pfc("DEN", "4.50")) +
+                                "<FareConstructText>DEN UA SFO100.00</FareConstructText>");
+  ASSERT_TRUE(r.ok());
+  const StoredFareBySegment& f = r.detail.bySegment;
+  ASSERT_EQ(f.segments.size(), 1u);
+  EXPECT_EQ(f.segments[0].segment, 2);
+  EXPECT_EQ(f.segments[0].fareBasis, "YOWCH");
+  EXPECT_EQ(f.segments[0].notValidBefore, "20240315");
+  EXPECT_EQ(f.segments[0].baggage, "20K");
+  EXPECT_EQ(f.taxes, std::vector<std::string>{"US5.00"});  // the XT total left out
+  EXPECT_FALSE(f.taxesFault);
+  EXPECT_EQ(f.amounts.currency, "USD");
+  EXPECT_EQ(f.fareConstruct, "DEN UA SFO100.00");
+  ASSERT_EQ(f.pfcs.size(), 1u);
+  EXPECT_EQ(f.pfcs[0].amount, std::optional<std::string>("4.50"));
+  EXPECT_FALSE(f.hasSegmentTaxes);
+
+  ASSERT_EQ(r.detail.groups.size(), 1u);
+  const StoredFarePassengerGroup& g = r.detail.groups[0];
+  EXPECT_EQ(g.taxes, (std::vector<std::string>{"US5.00", "XT9.00"}));  // every slot, as the sheet holds them
+  ASSERT_EQ(g.dates.size(), 1u);
+  EXPECT_EQ(g.dates[0].segment, "2");
+  EXPECT_EQ(g.dates[0].nvb, "15/03/2024");
+  ASSERT_EQ(g.pfcs.size(), 1u);
+  EXPECT_EQ(g.pfcs[0].text, "XF4.5");
+}
+
+// A fault in one shape spoils only that shape: a segment without its RelSegNum ends the passenger
+// walk, while the exchange, which numbers segments by AssocSegs, reads on.
+TEST_F(StoredFareReader, AFaultSpoilsOnlyItsShape) {
+  StoredFareDetailRead r = Read(Quote(Passengers("1") + "<SegRelatedInfo><AssocSegs><SegNum>1</SegNum></AssocSegs>"
+                                                        "<NotValidBeforeDt/><NotValidAfterDt/></SegRelatedInfo>"));
+  ASSERT_TRUE(r.fault.has_value());
+  EXPECT_EQ(r.fault->number(), err::kObjectNotSet);
+  EXPECT_EQ(r.status, StoredFareStatus::kUsable);
+  EXPECT_EQ(r.detail.groups.size(), 1u);
+  ASSERT_EQ(r.detail.bySegment.segments.size(), 1u);
+  EXPECT_FALSE(r.detail.bySegment.segmentsFault);
 }
 
 TEST_F(StoredFareReader, MissingElementIsAFaultKeepingWhatCameBefore) {
@@ -287,7 +358,7 @@ TEST_F(StoredFareReader, MissingElementIsAFaultKeepingWhatCameBefore) {
                                       "</PsgrFacilityCharge>"));
   ASSERT_TRUE(r.fault.has_value());
   EXPECT_EQ(r.fault->number(), err::kObjectNotSet);
-  EXPECT_TRUE(r.stop.empty());
+  EXPECT_EQ(r.status, StoredFareStatus::kUsable);
   ASSERT_EQ(r.detail.groups.size(), 1u);
   ASSERT_EQ(r.detail.groups[0].pfcs.size(), 1u);
   EXPECT_EQ(r.detail.groups[0].pfcs[0].city, "DEN");
