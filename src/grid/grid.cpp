@@ -230,11 +230,12 @@ int AddGridRow(Grid& grid) {
   Sheet& s = grid.S();
   s.SetMaxRows(s.MaxRows() + 1);
   int row = s.MaxRows();
-  s.ForBlock(1, row, s.MaxCols(), row, [](Cell& c) {
+  for (int col = 1; col <= s.MaxCols(); ++col) {
+    Cell& c = s.At(col, row);
     c.charCase = CharCase::Upper;
     c.fontName = "Courier New";
     c.fontSize = 9;
-  });
+  }
   return row;
 }
 
