@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -218,6 +219,13 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
       s.host->time = HostTime{};
       s.host->time.keepAnswers = true;
       s.desktop.viewSeconds = 0;
+      // The set-up and the previous iteration's clean-up leave many small freed blocks; the
+      // allocator merges them at the first large allocation, which would charge the action
+      // for work that is not its own. A large block taken and given back merges them here,
+      // untimed, and keeps the memory in the process.
+      void* large = std::malloc(4096);
+      benchmark::DoNotOptimize(large);
+      std::free(large);
       state.ResumeTiming();
       const auto start = Clock::now();
       action(s);

@@ -40,9 +40,8 @@ struct Mask {
 // position in the mask is counted on 64-character lines, so a longer line is cut rather
 // than allowed to shift the lines after it.
 std::string MaskLine(const std::string& raw) {
-  std::string s = ReplaceText(raw, "<CARRIAGE_RETURN/>", "");
-  s = ReplaceText(s, "<SOM/>", ">");
-  s = ReplaceText(s, "<TABSTOP/>", std::string(1, kTabStopChar));
+  static const std::string tabStop(1, kTabStopChar);
+  const std::string s = ReplaceMarks(raw, MarkUp().CarriageReturn("").Som(">").TabStop(tabStop));
   return PadRight(Left(s, kMaskLineWidth), kMaskLineWidth);
 }
 
@@ -177,8 +176,7 @@ class TicketModifierStage {
       std::vector<std::string> lines = ResponseLines(*terminal_);
       if (lines.empty() || !StartsWith(lines[0], kModifiersUpdated)) {
         std::string text;
-        for (const std::string& l : lines)
-          text += ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">") + CR;
+        for (const std::string& l : lines) text += ReplaceMarks(l, MarkUp().CarriageReturn("").Som(">")) + CR;
         return StopWith(text, "Error", "the filled exchange mask");
       }
     } else if (!ConfirmAdditionalCollection(grossAdc)) {
@@ -358,7 +356,7 @@ class TicketModifierStage {
       terminal_->MakeEntry("<FORMAT>" + entry + "</FORMAT>");
       std::string text;
       for (const std::string& l : ResponseLines(*terminal_))
-        text += Trim(ReplaceText(ReplaceText(l, "<CARRIAGE_RETURN/>", ""), "<SOM/>", ">")) + " ";
+        text += Trim(ReplaceMarks(l, MarkUp().CarriageReturn("").Som(">"))) + " ";
       text = Trim(text);
       if (text.empty() || text == ">")
         failure = "no answer to " + entry;

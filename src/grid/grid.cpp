@@ -1,5 +1,7 @@
 #include "grid/grid.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -14,8 +16,11 @@ Sheet::Sheet() {
 void Sheet::SetMaxRows(int n) {
   if (n < 0) n = 0;
   maxRows_ = n;
+  // Rows already there have every column (SetMaxCols keeps them so): only new rows are made,
+  // so that adding rows one by one stays linear.
+  const size_t kept = std::min(cells_.size(), static_cast<size_t>(n) + 1);
   cells_.resize(static_cast<size_t>(n) + 1);
-  for (auto& r : cells_) r.resize(static_cast<size_t>(maxCols_) + 1);
+  for (size_t r = kept; r < cells_.size(); ++r) cells_[r].resize(static_cast<size_t>(maxCols_) + 1);
   rowHeight_.resize(static_cast<size_t>(n) + 1, 0);
   rowHidden_.resize(static_cast<size_t>(n) + 1, false);
 }
@@ -225,11 +230,12 @@ int AddGridRow(Grid& grid) {
   Sheet& s = grid.S();
   s.SetMaxRows(s.MaxRows() + 1);
   int row = s.MaxRows();
-  s.ForBlock(1, row, s.MaxCols(), row, [](Cell& c) {
+  for (int col = 1; col <= s.MaxCols(); ++col) {
+    Cell& c = s.At(col, row);
     c.charCase = CharCase::Upper;
     c.fontName = "Courier New";
     c.fontSize = 9;
-  });
+  }
   return row;
 }
 

@@ -23,25 +23,27 @@ inline constexpr Rgb kShade = RGB(244, 244, 244);    // read-only shading
 inline constexpr Rgb kLabel = RGB(192, 192, 192);    // label cells
 inline constexpr Rgb kChanged = RGB(255, 255, 128);  // a changed cell
 
-enum class CellType { Edit, Number, Date, Button, CheckBox };
-enum class HAlign { Left, Center, Right };
-enum class CharCase { Normal, Upper };
+// One byte each, so that a cell stays small: the grids hold tens of thousands of them.
+enum class CellType : uint8_t { Edit, Number, Date, Button, CheckBox };
+enum class HAlign : uint8_t { Left, Center, Right };
+enum class CharCase : uint8_t { Normal, Upper };
 
+// The members are ordered largest first, so that the cell carries no padding between them.
 struct Cell {
-  CellType type = CellType::Edit;
   // Edit, number and date cells: their text. Check box: its value "0" or "1" ("" when never
   // set). Button: its caption.
   std::string text;
   std::string caption;  // a check box's caption
-  Rgb back = kWhite;
-  Rgb fore = kBlack;
-  bool locked = false;
   std::string note;
-  HAlign align = HAlign::Left;
   std::string fontName;
   double fontSize = 0;
-  CharCase charCase = CharCase::Normal;
+  Rgb back = kWhite;
+  Rgb fore = kBlack;
   int decimals = 2;  // number cells
+  CellType type = CellType::Edit;
+  HAlign align = HAlign::Left;
+  CharCase charCase = CharCase::Normal;
+  bool locked = false;
   bool bold = false;
   // A cell the agent types an amount into: the form its typed text must have. Number cells
   // take a plain amount whatever this says.

@@ -28,25 +28,77 @@ std::vector<std::string> RawResponseLines(HostTerminal& terminal) {
   return lines;
 }
 
+namespace {
+
+constexpr std::string_view kCarriageReturnMark = "<CARRIAGE_RETURN/>";
+constexpr std::string_view kSomMark = "<SOM/>";
+constexpr std::string_view kPillowMark = "<PILLOW/>";
+constexpr std::string_view kTabStopMark = "<TABSTOP/>";
+const std::string kTabStopText(1, kTabStopChar);
+
+// The marks replaced one kind after the other over the whole line: a replacement may join
+// the text around it into a new mark, which the later kinds then replace.
+std::string ReplaceMarksInTurn(std::string_view line, const MarkUp& how) {
+  std::string s(line);
+  if (how.carriageReturn) s = ReplaceAll(s, kCarriageReturnMark, *how.carriageReturn);
+  if (how.som) s = ReplaceAll(s, kSomMark, *how.som);
+  if (how.pillow) s = ReplaceAll(s, kPillowMark, *how.pillow);
+  if (how.tabStop) s = ReplaceAll(s, kTabStopMark, *how.tabStop);
+  return s;
+}
+
+}  // namespace
+
+std::string ReplaceMarks(std::string_view line, const MarkUp& how) {
+  size_t lt = line.find('<');
+  if (lt == std::string_view::npos) return std::string(line);
+  std::string out;
+  out.reserve(line.size() + 2);
+  size_t from = 0;
+  bool left = false;  // a "<" that began no replaced mark stayed in the text
+  while (lt != std::string_view::npos) {
+    out.append(line.substr(from, lt - from));
+    const std::string_view rest = line.substr(lt);
+    std::string_view mark;
+    const std::optional<std::string_view>* with = nullptr;
+    for (auto [m, w] : {std::pair{kCarriageReturnMark, &how.carriageReturn}, std::pair{kSomMark, &how.som},
+                        std::pair{kPillowMark, &how.pillow}, std::pair{kTabStopMark, &how.tabStop}})
+      if (*w && rest.starts_with(m)) {
+        mark = m;
+        with = w;
+        break;
+      }
+    if (with) {
+      out.append(**with);
+      from = lt + mark.size();
+    } else {
+      out.push_back('<');
+      left = true;
+      from = lt + 1;
+    }
+    lt = line.find('<', from);
+  }
+  out.append(line.substr(from));
+  // Only a "<" left standing can start a mark made by joining text: then the kinds are
+  // replaced in turn, as the result is defined.
+  return left ? ReplaceMarksInTurn(line, how) : out;
+}
+
 std::string NormaliseLine(const std::string& line) {
-  std::string s = ReplaceText(line, "<CARRIAGE_RETURN/>", "");
-  s = ReplaceText(s, "<SOM/>", ">");
-  return ReplaceText(s, "<PILLOW/>", "@");
+  static const MarkUp normal = MarkUp().CarriageReturn("").Som(">").Pillow("@");
+  return ReplaceMarks(line, normal);
 }
 
 std::string SendEntryText(HostFactory& host, const std::string& entry) {
   auto terminal = host.CreateTerminal();
   MakeEntryPaged(*terminal, entry);
   std::string result;
+  static const MarkUp joined = MarkUp().CarriageReturn(CRLF).Som(">").TabStop(kTabStopText);
   for (const std::string& raw : RawResponseLines(*terminal)) {
-    std::string line = raw;
-    if (Contains(line, "<CARRIAGE_RETURN/>"))
-      line = ReplaceText(line, "<CARRIAGE_RETURN/>", CRLF);
-    else
-      line += CRLF;
-    line = ReplaceText(line, "<SOM/>", ">");
-    line = ReplaceText(line, "<TABSTOP/>", std::string(1, kTabStopChar));
-    result += line;
+    // A line that carries its own carriage return mark ends there; any other gets CR LF.
+    const bool ownEnd = raw.find(kCarriageReturnMark) != std::string::npos;
+    result += ReplaceMarks(raw, joined);
+    if (!ownEnd) result += CRLF;
   }
   return result;
 }
@@ -58,23 +110,30 @@ std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::st
   return lines;
 }
 
-std::string AnswerForMessage(const std::string& answer) {
-  std::string out;
+namespace {
+
+// The lines of an answer a person reads: mark-up normalised, trimmed, without empty lines and
+// lone prompts.
+std::vector<std::string> ReadableLines(const std::string& answer) {
+  std::vector<std::string> lines;
   for (const std::string& raw : SplitLines(answer)) {
     std::string line = Trim(NormaliseLine(raw));
-    if (line.empty() || line == ">") continue;
-    out += (out.empty() ? "" : " / ") + line;
+    if (!line.empty() && line != ">") lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+}  // namespace
+
+std::string AnswerForMessage(const std::string& answer) {
+  std::string out;
+  for (const std::string& line : ReadableLines(answer)) out += (out.empty() ? "" : " / ") + line;
   if (out.empty()) return "no answer";
   return out.size() > 200 ? out.substr(0, 200) + "..." : out;
 }
 
 bool AnswerRefused(const std::string& answer) {
-  std::vector<std::string> lines;
-  for (const std::string& raw : SplitLines(answer)) {
-    std::string line = Trim(NormaliseLine(raw));
-    if (!line.empty() && line != ">") lines.push_back(line);
-  }
+  const std::vector<std::string> lines = ReadableLines(answer);
   if (lines.empty()) return true;
   // Text a person can read has words: an answer without two letters in a row is noise.
   bool words = false;

@@ -1,6 +1,8 @@
 // The terminal entry channel: sending entries and normalising their answers.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -33,5 +35,21 @@ std::string AnswerForMessage(const std::string& answer);
 // One line as ReadResponseLines normalises it: <CARRIAGE_RETURN/> removed, <SOM/> to ">",
 // <PILLOW/> to "@".
 std::string NormaliseLine(const std::string& line);
+
+// What each host mark becomes; a mark not given stays as it is.
+struct MarkUp {
+  std::optional<std::string_view> carriageReturn;  // <CARRIAGE_RETURN/>
+  std::optional<std::string_view> som;             // <SOM/>
+  std::optional<std::string_view> pillow;          // <PILLOW/>
+  std::optional<std::string_view> tabStop;         // <TABSTOP/>
+  MarkUp& CarriageReturn(std::string_view with) { return carriageReturn = with, *this; }
+  MarkUp& Som(std::string_view with) { return som = with, *this; }
+  MarkUp& Pillow(std::string_view with) { return pillow = with, *this; }
+  MarkUp& TabStop(std::string_view with) { return tabStop = with, *this; }
+};
+// The marks of a line replaced in one pass, with the same result as replacing each kind over
+// the whole line in turn (carriage return, start of message, pillow, tab stop). A line
+// without "<" is copied as it is.
+std::string ReplaceMarks(std::string_view line, const MarkUp& how);
 
 }  // namespace kf

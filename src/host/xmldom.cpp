@@ -19,17 +19,31 @@ struct XmlIndex {
     pugi::xml_node_struct* node;
     uint32_t end;
   };
+  // A name's elements: ordered[first] up to, not including, ordered[first + count].
+  struct Run {
+    uint32_t first = 0, count = 0;
+  };
+  using Range = std::pair<const uint32_t*, const uint32_t*>;
+
   std::vector<Element> all;
+  // The element numbers of every name in one array, name by name, each name's in document
+  // order; one array instead of one list per name spares an allocation per name and list growth.
+  std::vector<uint32_t> ordered;
   // Keys view the names held by the document, which outlives the index's use.
-  std::unordered_map<std::string_view, std::vector<uint32_t>> byName;
+  std::unordered_map<std::string_view, uint32_t> nameIds;
+  std::vector<Run> runs;  // by name id
 
   void Build(const pugi::xml_node& root);
-  const std::vector<uint32_t>* Named(const std::string& name) const {
-    auto it = byName.find(name);
-    return it == byName.end() ? nullptr : &it->second;
+  // The numbers of the elements of that name; an empty range when there are none.
+  Range Named(const std::string& name) const {
+    auto it = nameIds.find(name);
+    if (it == nameIds.end()) return {nullptr, nullptr};
+    const Run& r = runs[it->second];
+    const uint32_t* first = ordered.data() + r.first;
+    return {first, first + r.count};
   }
   // The numbers of that name inside element order's subtree: [first, last).
-  std::pair<const uint32_t*, const uint32_t*> Below(uint32_t order, const std::string& name) const;
+  Range Below(uint32_t order, const std::string& name) const;
   XmlElement At(uint32_t order) const { return XmlElement(all[order].node, this, order); }
 };
 
@@ -98,13 +112,21 @@ XmlNodeList ListOf(const uint32_t* first, const uint32_t* last, const XmlIndex& 
 
 void XmlIndex::Build(const pugi::xml_node& root) {
   all.clear();
-  byName.clear();
-  // Walk in document order; an element's subtree ends when the walk leaves it.
+  ordered.clear();
+  nameIds.clear();
+  runs.clear();
+  // Walk in document order, noting each element's name id; an element's subtree ends when
+  // the walk leaves it.
+  std::vector<uint32_t> ids;
+  ids.reserve(all.capacity());
   std::vector<uint32_t> open;
   for (pugi::xml_node c = FirstChildElement(root); c;) {
     const auto order = static_cast<uint32_t>(all.size());
     all.push_back(Element{c.internal_object(), order + 1});
-    byName[std::string_view(c.name())].push_back(order);
+    const auto [it, added] = nameIds.try_emplace(std::string_view(c.name()), static_cast<uint32_t>(runs.size()));
+    if (added) runs.emplace_back();
+    ++runs[it->second].count;
+    ids.push_back(it->second);
     pugi::xml_node down = FirstChildElement(c);
     if (down) {
       open.push_back(order);
@@ -119,13 +141,24 @@ void XmlIndex::Build(const pugi::xml_node& root) {
       open.pop_back();
     }
   }
+  // Each name's run starts where the previous name's ends; filling in document order keeps
+  // every run sorted.
+  uint32_t next = 0;
+  for (Run& r : runs) {
+    r.first = next;
+    next += r.count;
+  }
+  ordered.resize(all.size());
+  std::vector<uint32_t> filled(runs.size(), 0);
+  for (uint32_t order = 0; order < ids.size(); ++order) {
+    const uint32_t id = ids[order];
+    ordered[runs[id].first + filled[id]++] = order;
+  }
 }
 
-std::pair<const uint32_t*, const uint32_t*> XmlIndex::Below(uint32_t order, const std::string& name) const {
-  const std::vector<uint32_t>* named = Named(name);
-  if (named == nullptr || order >= all.size()) return {nullptr, nullptr};
-  const uint32_t* begin = named->data();
-  const uint32_t* end = begin + named->size();
+XmlIndex::Range XmlIndex::Below(uint32_t order, const std::string& name) const {
+  const auto [begin, end] = Named(name);
+  if (begin == end || order >= all.size()) return {nullptr, nullptr};
   const uint32_t* first = std::upper_bound(begin, end, order);
   const uint32_t* last = std::lower_bound(first, end, all[order].end);
   return {first, last};
@@ -215,25 +248,25 @@ bool XmlDocument::LoadXML(const std::string& text) {
   // Answers hold an element every few dozen bytes and a few dozen distinct names; reserving
   // for that spares the regrowth while the index is built.
   index_->all.reserve(text.size() / 32);
-  index_->byName.reserve(64);
+  index_->nameIds.reserve(64);
+  index_->runs.reserve(64);
   index_->Build(*doc_);
   return true;
 }
 
 XmlNodeList XmlDocument::getElementsByTagName(const std::string& name) const {
-  const std::vector<uint32_t>* named = index_->Named(name);
-  if (named == nullptr) return XmlNodeList();
-  return ListOf(named->data(), named->data() + named->size(), *index_);
+  const auto [first, last] = index_->Named(name);
+  return first == last ? XmlNodeList() : ListOf(first, last, *index_);
 }
 
 long XmlDocument::Count(const std::string& name) const {
-  const std::vector<uint32_t>* named = index_->Named(name);
-  return named == nullptr ? 0 : static_cast<long>(named->size());
+  const auto [first, last] = index_->Named(name);
+  return static_cast<long>(last - first);
 }
 
 XmlElement XmlDocument::FirstElement(const std::string& name) const {
-  const std::vector<uint32_t>* named = index_->Named(name);
-  return named == nullptr || named->empty() ? XmlElement() : index_->At(named->front());
+  const auto [first, last] = index_->Named(name);
+  return first == last ? XmlElement() : index_->At(*first);
 }
 
 std::string XmlDocument::FirstText(const std::string& name) const { return FirstElement(name).Text(); }

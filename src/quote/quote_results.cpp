@@ -23,14 +23,13 @@ long TrailingNumber(const std::string& text) {
 }  // namespace
 
 QuotePage ReadQuotePage(const std::vector<std::string>& raw, const std::string& mainEntry, int alternative) {
-  static const std::string kCarriageReturn = "<CARRIAGE_RETURN/>";
   auto lineAt = [&](size_t i) { return i < raw.size() ? raw[i] : std::string(); };
   const std::string first = lineAt(0);
   QuotePage page;
   // The pillow mark stands for "@" in the repeated entry.
-  if (Contains(ReplaceText(first, "<PILLOW/>", "@"), mainEntry)) {
+  if (Contains(ReplaceMarks(first, MarkUp().Pillow("@")), mainEntry)) {
     page.kind = QuotePage::Quoted;
-    if (alternative > 0) page.message = ReplaceText(lineAt(1), kCarriageReturn, "");
+    if (alternative > 0) page.message = ReplaceMarks(lineAt(1), MarkUp().CarriageReturn(""));
     return page;
   }
   if (Contains(first, "NO VALID FARE FOR INPUT CRITERIA") ||
@@ -40,7 +39,7 @@ QuotePage ReadQuotePage(const std::vector<std::string>& raw, const std::string& 
   }
   if (alternative == 0) {
     page.kind = QuotePage::Refused;
-    page.message = ReplaceText(first, kCarriageReturn, "");
+    page.message = ReplaceMarks(first, MarkUp().CarriageReturn(""));
     return page;
   }
   page.kind = QuotePage::Fares;

@@ -20,6 +20,29 @@ TEST(AddGridRow, AppendsUpperCaseCourierRowAndLeavesEarlierRows) {
   EXPECT_EQ(g.S().At(2, 1).charCase, CharCase::Normal);
 }
 
+// Rows added one by one after the columns grew, and after the rows were cut back: every row
+// has every column, and the cells already there keep their settings.
+TEST(AddGridRow, ManyRowsEachWithEveryColumnAfterResizes) {
+  Grid g;
+  Sheet& s = g.S();
+  s.Reset(2);
+  for (int i = 1; i <= 50; ++i) s.SetText(1, AddGridRow(g), "R" + std::to_string(i));
+  s.SetMaxCols(30);
+  s.SetMaxRows(20);
+  for (int i = 21; i <= 200; ++i) s.SetText(30, AddGridRow(g), "N" + std::to_string(i));
+  ASSERT_EQ(s.MaxRows(), 200);
+  EXPECT_EQ(s.Text(1, 20), "R20");
+  EXPECT_EQ(s.At(2, 20).fontName, "Courier New");
+  EXPECT_EQ(s.At(30, 20).fontName, "");  // a column added later is a default cell
+  for (int r : {21, 50, 200}) {
+    EXPECT_EQ(s.Text(1, r), "") << r;  // rows cut off come back empty
+    EXPECT_EQ(s.Text(30, r), "N" + std::to_string(r)) << r;
+    EXPECT_EQ(s.At(30, r).charCase, CharCase::Upper) << r;
+  }
+  s.SetText(30, 200, "LAST");
+  EXPECT_EQ(s.Text(30, 200), "LAST");
+}
+
 TEST(Grid, AgentActionsFireEvents) {
   Grid g;
   g.SetSheetCount(2);

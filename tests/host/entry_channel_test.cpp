@@ -33,6 +33,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTextCases,
                                            ReplaceCase{"a<som/>b", "<SOM/>", ">", "a<som/>b"},
                                            ReplaceCase{"", "x", "y", ""}));
 
+// Host lines as NormaliseLine reads them, and the marks of the joined answer: a one-pass
+// replacement must give what replacing each kind in turn gives, marks joined across a removed
+// or replaced mark included.
+struct MarkCase {
+  const char* raw;
+  const char* normalised;  // NormaliseLine
+  const char* joined;      // carriage return to CR LF, start of message, tab stop (no pillow)
+};
+
+class MarkCases : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkCases, OnePassMatchesEachKindInTurn) {
+  const auto& c = GetParam();
+  EXPECT_EQ(NormaliseLine(c.raw), c.normalised);
+  EXPECT_EQ(ReplaceMarks(c.raw, MarkUp().CarriageReturn(CRLF).Som(">").TabStop("\t")), c.joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MarkCases,
+    ::testing::Values(MarkCase{"PLAIN LINE", "PLAIN LINE", "PLAIN LINE"}, MarkCase{"", "", ""},
+                      MarkCase{"<SOM/>FQ<PILLOW/>A<CARRIAGE_RETURN/>", ">FQ@A", ">FQ<PILLOW/>A\r\n"},
+                      MarkCase{"A<TABSTOP/>B", "A<TABSTOP/>B", "A\tB"}, MarkCase{"1 < 2 <SOM/>", "1 < 2 >", "1 < 2 >"},
+                      MarkCase{"<som/><SOM", "<som/><SOM", "<som/><SOM"},
+                      // Removing the carriage return mark joins the text into a new mark.
+                      MarkCase{"<SO<CARRIAGE_RETURN/>M/>X", ">X", "<SO\r\nM/>X"},
+                      // The start of message becomes ">", which closes a pillow mark.
+                      MarkCase{"<PILLOW/<SOM/>", "@", "<PILLOW/>"},
+                      MarkCase{"<TABSTOP/<SOM/><SOM/>", "<TABSTOP/>>", "\t>"}));
+
 // A terminal that counts the calls made on it.
 class CountingTerminal : public HostTerminal {
  public:
