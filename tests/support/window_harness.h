@@ -55,6 +55,14 @@ struct HarnessOptions {
   DateOrder dateOrder = DateOrder::DayFirst;
   // When set, the folder's dat32com.ini with this UsesSpecialCharacters value ("0": "+").
   std::optional<std::string> usesSpecialCharacters;
+  std::string helpFile;  // the user guide; empty: the help file in the program folder
+  // The desktop the program shows its windows on (a GUI desktop in view tests); none: the
+  // harness's test desktop.
+  Desktop* desktop = nullptr;
+  // The training host's delay before each answer (-1: the scenario's own) and what it calls
+  // meanwhile.
+  int answerDelayMs = -1;
+  std::function<void()> idle;
   // A host put between the recorded host and the program (a probe, a faulty host); it gets the
   // recorded host to pass calls on to.
   std::function<std::unique_ptr<HostFactory>(HostFactory&)> wrapHost;
@@ -91,6 +99,8 @@ class WindowHarness {
     t.scenarioPath = scenarioPath;
     t.settingsFolder = folder.path() + "/";
     t.env = &env_;
+    t.answerDelayMs = o.answerDelayMs;
+    t.idle = o.idle;
     auto host = std::make_unique<TrainingHost>(std::move(t));
     training_ = host.get();
     return Start(std::move(host), std::move(o));
@@ -150,6 +160,7 @@ class WindowHarness {
     env.programFolder = folder.path();
     env.workingDirectory = folder.path();
     env.logFolder = folder.path();
+    env.helpFile = o.helpFile;
     return env;
   }
   Context& Start(std::unique_ptr<HostFactory> host, HarnessOptions o) {
@@ -163,7 +174,7 @@ class WindowHarness {
       wrapper_ = o.wrapHost(*recording_);
       top_ = wrapper_.get();
     }
-    ctx_ = std::make_unique<Context>(*top_, desktop, MakeEnvironment(o));
+    ctx_ = std::make_unique<Context>(*top_, o.desktop ? *o.desktop : desktop, MakeEnvironment(o));
     return *ctx_;
   }
   Environment env_;  // the training host's clock
