@@ -194,6 +194,13 @@ class ExchangeHarness : public WindowHarness {
     if (g.SheetCount() < k) g.SetSheetCount(k);
     return LayOutExchangeSheet(g.sheet(k), layout);
   }
+  // The message boxes shown, as "title | code | text".
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const ShownBox& box : desktop.boxes)
+      out.push_back(box.title + " | " + std::to_string(box.code) + " | " + box.text);
+    return out;
+  }
   std::string LogFilePath() const { return folder.File("exchange.log"); }
   bool LogFileSaved() const { return std::filesystem::exists(LogFilePath()); }
 

@@ -129,6 +129,15 @@ class WindowHarness {
     return sent.lines;
   }
 
+  // The tape's complaints ("= TAPE ..."): entries out of order or not on the tape, and, after
+  // Finish, unused items of a strict tape.
+  std::vector<std::string> TapeComplaints() {
+    std::vector<std::string> out;
+    for (const std::string& l : Finish())
+      if (l.rfind("= TAPE", 0) == 0) out.push_back(l);
+    return out;
+  }
+
   // Runs f as the program runs an event; false when the program ended.
   static bool Survives(const std::function<void()>& f) {
     try {
