@@ -9,25 +9,24 @@
 #include "common/errors.h"
 #include "exchange/exchange_answers.h"
 #include "grid/grid.h"
+#include "support/window_harness.h"
 
 namespace kf::test::exa {
 namespace {
 
 class LoadExchangeBookingTest : public ::testing::Test {
  protected:
+  // A context on the tape, with the clock at 9:00 on 1 March 2024.
+  Context& Open(const Tape& tape) {
+    HarnessOptions o;
+    o.now = DateTime{Date{2024, 3, 1}, 9, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    return harness.Open(tape.Json(), o);
+  }
   // Loads the booking from the tape; false when the program ended.
   bool Load(const Tape& tape) {
-    host_ = std::make_unique<TapeHost>(ParseTape(tape.Json(), "test tape"), folder.path() + "/");
-    Environment env;
-    env.now = [] { return DateTime{Date{2024, 3, 1}, 9, 0, 0}; };
-    env.programFolder = folder.path();
-    ctx_ = std::make_unique<Context>(*host_, desktop, env);
-    try {
-      LoadExchangeBooking(*ctx_, far, itifar, label);
-      return true;
-    } catch (const ProgramEnded&) {
-      return false;
-    }
+    Context& ctx = Open(tape);
+    return WindowHarness::Survives([&] { LoadExchangeBooking(ctx, far, itifar, label); });
   }
   // Row r of the passenger list: name|fare|ticket|commission|selection|passenger|stored.
   std::string FarRow(int r) const {
@@ -48,12 +47,10 @@ class LoadExchangeBookingTest : public ::testing::Test {
     return out;
   }
 
-  TempFolder folder;
-  FakeDesktop desktop;
+  WindowHarness harness;
+  FakeDesktop& desktop = harness.desktop;
   Grid far, itifar;
   Label label{"Label1"};
-  std::unique_ptr<TapeHost> host_;
-  std::unique_ptr<Context> ctx_;
 };
 
 struct PassengerCase {
@@ -160,16 +157,16 @@ TEST_F(LoadExchangeBookingTest, SharedValuesAndRecordLocator) {
   b.owner = "2G3H";
   ASSERT_TRUE(Load(LoadTape(b, {})));
   EXPECT_EQ(label.caption, "QQ12AB");
-  EXPECT_EQ(ctx_->shared.BookingRecordLocator, "QQ12AB");
-  EXPECT_EQ(ctx_->shared.BookingOwnerPcc, "2G3H");
+  EXPECT_EQ(harness.ctx().shared.BookingRecordLocator, "QQ12AB");
+  EXPECT_EQ(harness.ctx().shared.BookingOwnerPcc, "2G3H");
   // No aircode.txt: two empty elements.
-  EXPECT_EQ(ctx_->shared.AirlineCodeList, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(harness.ctx().shared.AirlineCodeList, (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(LoadExchangeBookingTest, AirlineCodeListHasOneEmptyElementMore) {
-  std::ofstream(folder.File("aircode.txt"), std::ios::binary) << "738VN\r\n160CX\r\n";
+  std::ofstream(harness.folder.File("aircode.txt"), std::ios::binary) << "738VN\r\n160CX\r\n";
   ASSERT_TRUE(Load(LoadTape(Booking{}, {})));
-  EXPECT_EQ(ctx_->shared.AirlineCodeList, (std::vector<std::string>{"738VN", "160CX", ""}));
+  EXPECT_EQ(harness.ctx().shared.AirlineCodeList, (std::vector<std::string>{"738VN", "160CX", ""}));
 }
 
 TEST_F(LoadExchangeBookingTest, ChildRemarkMakesNoRowChange) {
@@ -318,12 +315,9 @@ TEST_F(LoadExchangeBookingTest, MonthOutsideTheTableIsARunTimeFaultAfterThePasse
   Booking b;
   b.segments[0].date = "20241315";
   Tape t = LoadTape(b, {TicketLine("SMITH/JOHN MR", "7381234567890")});
-  host_ = std::make_unique<TapeHost>(ParseTape(t.Json(), "tape"), folder.path() + "/");
-  Environment env;
-  env.now = [] { return DateTime{Date{2024, 3, 1}, 9, 0, 0}; };
-  ctx_ = std::make_unique<Context>(*host_, desktop, env);
+  Context& ctx = Open(t);
   try {
-    LoadExchangeBooking(*ctx_, far, itifar, label);
+    LoadExchangeBooking(ctx, far, itifar, label);
     FAIL() << "expected a run-time fault";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 9);
@@ -333,42 +327,32 @@ TEST_F(LoadExchangeBookingTest, MonthOutsideTheTableIsARunTimeFaultAfterThePasse
 }
 
 TEST_F(LoadExchangeBookingTest, UnreadablePassengerStopsBeforeTheTicketList) {
-  RecordedLines sent;
   Tape t;
   std::string xml = BookingXml(Booking{});
   xml.replace(xml.find("<FName>JOHN MR</FName>"), 22, "");
   t.Xml("<Action>I</Action>", xml);
   t.Entry("*HTI", HtiLines({}));
-  host_ = std::make_unique<TapeHost>(ParseTape(t.Json(), "tape"), folder.path() + "/");
-  RecordingHostFactory rec(*host_, sent);
-  Environment env;
-  ctx_ = std::make_unique<Context>(rec, desktop, env);
+  Context& ctx = Open(t);
   try {
-    LoadExchangeBooking(*ctx_, far, itifar, label);
+    LoadExchangeBooking(ctx, far, itifar, label);
     FAIL() << "expected a run-time fault";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 91);
   }
   // The record locator was shown; the ticket list was never asked for.
   EXPECT_EQ(label.caption, "XK7Q2B");
-  ASSERT_EQ(sent.lines.size(), 1u);
-  EXPECT_EQ(sent.lines[0].substr(0, 2), "X ");
+  ASSERT_EQ(harness.sent.lines.size(), 1u);
+  EXPECT_EQ(harness.sent.lines[0].substr(0, 2), "X ");
 }
 
 TEST_F(LoadExchangeBookingTest, RequestsTheBookingWithItsFareList) {
-  RecordedLines sent;
   Tape t = LoadTape(Booking{}, {});
-  host_ = std::make_unique<TapeHost>(ParseTape(t.Json(), "tape"), folder.path() + "/");
-  RecordingHostFactory rec(*host_, sent);
-  Environment env;
-  env.now = [] { return DateTime{Date{2024, 3, 1}, 9, 0, 0}; };
-  ctx_ = std::make_unique<Context>(rec, desktop, env);
-  LoadExchangeBooking(*ctx_, far, itifar, label);
-  ASSERT_EQ(sent.lines.size(), 2u);
-  EXPECT_EQ(sent.lines[0],
+  LoadExchangeBooking(Open(t), far, itifar, label);
+  ASSERT_EQ(harness.sent.lines.size(), 2u);
+  EXPECT_EQ(harness.sent.lines[0],
             "X <PNRBFManagement_11><PNRBFRetrieveMods><CurrentPNR/></PNRBFRetrieveMods><FareRedisplayMods>"
             "<DisplayAction><Action>I</Action></DisplayAction></FareRedisplayMods></PNRBFManagement_11>");
-  EXPECT_EQ(sent.lines[1], "> *HTI");
+  EXPECT_EQ(harness.sent.lines[1], "> *HTI");
 }
 
 }  // namespace

@@ -263,31 +263,6 @@ class Tape {
   nlohmann::json xml_ = nlohmann::json::array();
 };
 
-struct RecordedLines : Transcript {
-  std::vector<std::string> lines;
-  void Line(const std::string& utf8) override { lines.push_back(utf8); }
-};
-
-// A temporary folder (program folder, log folder, settings folder) for one test.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/kf-exa-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // A tape for loading the booking: the booking answer and the "*HTI" display.
 inline Tape LoadTape(const Booking& b, const std::vector<std::string>& ticketLines) {
   Tape t;

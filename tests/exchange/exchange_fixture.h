@@ -1,10 +1,8 @@
 // Test support for the exchange stages: a fare sheet laid out directly in the grid model the
 // way Retrieve leaves it (itinerary rows, fare calculation, paid taxes, two new-tax rows, old
 // and new amounts, ADC, a hidden last row; hidden row-1 cells; loaded copies nine columns to
-// the right), strict tapes built in code, and an exchange window on a recorded tape host.
+// the right), strict tapes built in code, and an exchange window on the window harness.
 #pragma once
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,8 +15,7 @@
 #include "forms/form.h"
 #include "grid/grid.h"
 #include "host/transcript.h"
-#include "support/fake_desktop.h"
-#include "training/tape_host.h"
+#include "support/window_harness.h"
 
 namespace kf::test {
 
@@ -171,44 +168,25 @@ class TapeBuilder {
   nlohmann::json xml_ = nlohmann::json::array();
 };
 
-struct LinesTranscript : Transcript {
-  std::vector<std::string> lines;
-  void Line(const std::string& utf8) override { lines.push_back(utf8); }
-};
-
 // The exchange window on a strict tape; every entry and request sent, and every tape
 // complaint ("= TAPE ..."), lands in `transcript`.
-class ExchangeHarness {
+class ExchangeHarness : public WindowHarness {
  public:
-  explicit ExchangeHarness(const std::string& usesSpecialCharacters = "0") {
-    char pattern[] = "/tmp/kf-exchange-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    std::ofstream(folder_ + "/dat32com.ini")
-        << "[DefaultConnection]\nUsesSpecialCharacters=" << usesSpecialCharacters << "\n";
-  }
-  ~ExchangeHarness() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  ExchangeHarness(const ExchangeHarness&) = delete;
-  ExchangeHarness& operator=(const ExchangeHarness&) = delete;
+  explicit ExchangeHarness(std::string usesSpecialCharacters = "0")
+      : usesSpecialCharacters_(std::move(usesSpecialCharacters)) {}
+  // The window goes before the context it uses.
+  ~ExchangeHarness() { window_.reset(); }
 
   // Creates the window on the tape; call once, before laying out sheets.
   FrmExch& Open(const TapeBuilder& tape, char decimalSeparator = '.') {
-    tapeHost_ = std::make_unique<TapeHost>(ParseTape(tape.Json(), "test tape"), folder_ + "/", &transcript);
-    recording_ = std::make_unique<RecordingHostFactory>(*tapeHost_, transcript);
-    Environment env;
-    env.now = [] { return DateTime{Date{2024, 3, 1}, 10, 30, 0}; };
-    env.decimalSeparator = decimalSeparator;
-    env.dateOrder = DateOrder::DayFirst;
-    env.workingDirectory = folder_;
-    env.logFolder = folder_;
-    env.programFolder = folder_;
-    ctx_ = std::make_unique<Context>(*recording_, desktop, env);
-    window_ = std::make_unique<FrmExch>(*ctx_);
+    HarnessOptions o;
+    o.decimalSeparator = decimalSeparator;
+    o.usesSpecialCharacters = usesSpecialCharacters_;
+    window_.reset();
+    WindowHarness::Open(tape.Json(), o);
+    window_ = std::make_unique<FrmExch>(ctx());
     return *window_;
   }
-  Context& ctx() { return *ctx_; }
   FrmExch& window() { return *window_; }
   // Lays out sheet k (1-based) of farTicket; the grid gets at least k sheets.
   SheetRows Sheet(int k, const SheetLayout& layout) {
@@ -216,22 +194,20 @@ class ExchangeHarness {
     if (g.SheetCount() < k) g.SetSheetCount(k);
     return LayOutExchangeSheet(g.sheet(k), layout);
   }
-  // Ends the tape: reports the unused items of the strict tape into the transcript.
-  std::vector<std::string> Finish() {
-    tapeHost_->Finish();
-    return transcript.lines;
+  // The message boxes shown, as "title | code | text".
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const ShownBox& box : desktop.boxes)
+      out.push_back(box.title + " | " + std::to_string(box.code) + " | " + box.text);
+    return out;
   }
-  std::string LogFilePath() const { return folder_ + "/exchange.log"; }
+  std::string LogFilePath() const { return folder.File("exchange.log"); }
   bool LogFileSaved() const { return std::filesystem::exists(LogFilePath()); }
 
-  FakeDesktop desktop;
-  LinesTranscript transcript;
+  TranscriptLines& transcript = sent;
 
  private:
-  std::string folder_;
-  std::unique_ptr<TapeHost> tapeHost_;
-  std::unique_ptr<RecordingHostFactory> recording_;
-  std::unique_ptr<Context> ctx_;
+  std::string usesSpecialCharacters_;
   std::unique_ptr<FrmExch> window_;
 };
 

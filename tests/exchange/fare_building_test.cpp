@@ -299,24 +299,9 @@ class FareBuilding : public ::testing::Test {
     w.cmdEXC.enabled = false;
     return w;
   }
-  std::vector<std::string> Sent() {
-    std::vector<std::string> s;
-    for (const std::string& l : h.transcript.lines)
-      if (StartsWith(l, "> ")) s.push_back(l.substr(2));
-    return s;
-  }
-  std::vector<std::string> Complaints() {
-    std::vector<std::string> c;
-    for (const std::string& l : h.Finish())
-      if (StartsWith(l, "= TAPE")) c.push_back(l);
-    return c;
-  }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> b;
-    for (const auto& box : h.desktop.boxes)
-      b.push_back(box.title + " | " + std::to_string(box.code) + " | " + box.text);
-    return b;
-  }
+  std::vector<std::string> Sent() const { return h.Sent('>'); }
+  std::vector<std::string> Complaints() { return h.TapeComplaints(); }
+  std::vector<std::string> Boxes() const { return h.Boxes(); }
 
   ExchangeHarness h;
 };

@@ -117,18 +117,8 @@ class TicketModifiers : public ::testing::Test {
     return w;
   }
   // Tape complaints: entries out of order or not on the tape, and unused tape items.
-  std::vector<std::string> Complaints() {
-    std::vector<std::string> c;
-    for (const std::string& l : h.Finish())
-      if (StartsWith(l, "= TAPE")) c.push_back(l);
-    return c;
-  }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> b;
-    for (const auto& box : h.desktop.boxes)
-      b.push_back(box.title + " | " + std::to_string(box.code) + " | " + box.text);
-    return b;
-  }
+  std::vector<std::string> Complaints() { return h.TapeComplaints(); }
+  std::vector<std::string> Boxes() const { return h.Boxes(); }
   std::string SavedLog() {
     std::ifstream in(h.LogFilePath(), std::ios::binary);
     std::stringstream ss;

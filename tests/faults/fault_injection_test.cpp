@@ -3,7 +3,6 @@
 // escapes the window, no success message follows a spoiled answer the action relies on, a
 // failed fare update is abandoned with "FBI", and the window's log is saved after a failed write.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,8 +14,7 @@
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
 #include "faulty_host.h"
-#include "support/fake_desktop.h"
-#include "training/training_host.h"
+#include "support/window_harness.h"
 
 namespace kf::test {
 namespace {
@@ -33,52 +31,47 @@ struct Outcome {
   std::string escaped;  // an exception that left the window ("" when none)
 };
 
+// Each run gets a fresh training host on the default scenario, spoiled by a faulty host, in
+// one harness whose folder holds the settings file and the saved logs.
 class Run {
  public:
-  Run() {
-    char pattern[] = "/tmp/kf-faults-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    std::ofstream(dir_ + "/dat32com.ini") << "[DefaultConnection]\r\nUsesSpecialCharacters=0\r\n";
-  }
-  ~Run() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   // Runs the action with call failAt spoiled (0: none).
   Outcome Go(int failAt, Fault fault, const std::function<void(Context&, const std::string&)>& action,
              const std::string& logFile) {
-    Environment env;
-    env.now = [] { return DateTime{Date{2026, 12, 12}, 10, 0, 0}; };
-    env.programFolder = dir_;
-    env.workingDirectory = dir_;
-    env.logFolder = dir_;
-    TrainingOptions o;
-    o.settingsFolder = dir_ + "/";
-    o.env = &env;
-    TrainingHost training(std::move(o));
-    FaultyHost host(training, failAt, fault);
-    FakeDesktop desk;
-    Context ctx(host, desk, env);
+    HarnessOptions o;
+    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.usesSpecialCharacters = "0";
+    FaultyHost* host = nullptr;
+    o.wrapHost = [&](HostFactory& recorded) {
+      auto faulty = std::make_unique<FaultyHost>(recorded, failAt, fault);
+      host = faulty.get();
+      return faulty;
+    };
+    harness_.desktop = FakeDesktop();
+    harness_.sent.lines.clear();
+    Context& ctx = harness_.OpenTraining("", o);
+    const std::string& dir = harness_.folder.path();
     Outcome out;
     try {
-      action(ctx, dir_);
+      action(ctx, dir);
     } catch (const ProgramEnded&) {
     } catch (const std::exception& e) {
       out.escaped = e.what();
     } catch (...) {
       out.escaped = "unknown exception";
     }
-    out.calls = host.calls;
-    out.boxes = desk.boxes;
+    out.calls = host->calls;
+    out.boxes = harness_.desktop.boxes;
+    harness_.Close();
     std::error_code ec;
-    out.logSaved = fs::exists(dir_ + "/" + logFile, ec);
-    fs::remove(dir_ + "/" + logFile, ec);
+    out.logSaved = fs::exists(dir + "/" + logFile, ec);
+    fs::remove(dir + "/" + logFile, ec);
     return out;
   }
 
  private:
-  std::string dir_;
+  WindowHarness harness_;
 };
 
 void Exchange(Context& ctx, const std::string&) {

@@ -296,26 +296,39 @@ struct NoDesktop : Desktop {
   void OnEndProgram() override {}
 };
 
-TEST_F(HistoryRun, ProgramEndingInTheMiddleLeavesARecordSayingWhereItStopped) {
+// The canned host behind the fare history's recorder, and a context on it as the program
+// builds one, the recorder told of the write actions.
+struct RecordedSession {
+  explicit RecordedSession(const fs::path& history, std::function<DateTime()> now = nullptr, int failAt = 0) {
+    canned.failAt = failAt;
+    RecorderOptions o;
+    o.historyFolder = history.string();
+    o.now = std::move(now);
+    rec = std::make_unique<RecordingHost>(canned, o);
+    ctx = std::make_unique<Context>(*rec, desktop, Environment::System());
+    ctx->actions = rec.get();
+  }
+  void Send(const std::string& entry) { SendEntry(*rec, ctx->env, entry, log); }
+
   CannedHost canned;
   NoDesktop desktop;
-  RecorderOptions o;
-  o.historyFolder = history.string();
-  o.now = [] { return DateTime{{2026, 12, 12}, 10, 0, 0}; };
-  auto rec = std::make_unique<RecordingHost>(canned, o);
-  Context ctx(*rec, desktop, Environment::System());
-  ctx.actions = rec.get();
-  ctx.shared.BookingRecordLocator = "ABC123";
-  TextBox log("log");
+  std::unique_ptr<RecordingHost> rec;
+  std::unique_ptr<Context> ctx;
+  TextBox log{"log"};
+};
+
+TEST_F(HistoryRun, ProgramEndingInTheMiddleLeavesARecordSayingWhereItStopped) {
+  RecordedSession session(history, [] { return DateTime{{2026, 12, 12}, 10, 0, 0}; });
+  session.ctx->shared.BookingRecordLocator = "ABC123";
   // The program ends (as EndProgram does, by an exception) after entry 2 of the action.
   try {
-    ActionScope scope(ctx, "FrmFF", "save");
-    SendEntry(*rec, ctx.env, "*FB1P1", log);
-    SendEntry(*rec, ctx.env, "FBUFB1/Y", log);
+    ActionScope scope(*session.ctx, "FrmFF", "save");
+    session.Send("*FB1P1");
+    session.Send("FBUFB1/Y");
     throw ProgramEnded{};
   } catch (const ProgramEnded&) {
   }
-  rec.reset();
+  session.rec.reset();
   auto records = Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].outcome, "incomplete");
@@ -329,24 +342,16 @@ TEST_F(HistoryRun, ProgramEndingInTheMiddleLeavesARecordSayingWhereItStopped) {
 }
 
 TEST_F(HistoryRun, HostObjectFailureStopsTheRecordAndAgentStopEndsIt) {
-  CannedHost canned;
-  canned.failAt = 2;
-  NoDesktop desktop;
-  RecorderOptions o;
-  o.historyFolder = history.string();
-  RecordingHost rec(canned, o);
-  Context ctx(rec, desktop, Environment::System());
-  ctx.actions = &rec;
-  TextBox log("log");
+  RecordedSession session(history, nullptr, 2);
   try {
-    ActionScope scope(ctx, "FrmFF", "save");
-    SendEntry(rec, ctx.env, "*FB1P1", log);
-    SendEntry(rec, ctx.env, "FBF", log);
+    ActionScope scope(*session.ctx, "FrmFF", "save");
+    session.Send("*FB1P1");
+    session.Send("FBF");
   } catch (const RuntimeError&) {
   }
   {
-    ActionScope scope(ctx, "frmexch", "ticket modifiers");
-    SendEntry(rec, ctx.env, "ER", log);
+    ActionScope scope(*session.ctx, "frmexch", "ticket modifiers");
+    session.Send("ER");
   }  // left without Done: the agent stopped it
   auto records = Records();
   ASSERT_EQ(records.size(), 2u);
@@ -382,19 +387,11 @@ TEST_F(HistoryRun, DamagedLinesAreSkippedWithAWarningAndTheRestKept) {
 
   // The recorder writes its next line on a line of its own after a torn one.
   std::ofstream(history / "ABC123.jsonl", std::ios::app) << "{\"torn";
-  CannedHost canned;
-  NoDesktop desktop;
-  RecorderOptions o;
-  o.historyFolder = history.string();
-  o.now = [] { return DateTime{{2026, 12, 13}, 9, 0, 0}; };
-  RecordingHost rec(canned, o);
-  Context ctx(rec, desktop, Environment::System());
-  ctx.actions = &rec;
-  ctx.shared.BookingRecordLocator = "ABC123";
-  TextBox log("log");
+  RecordedSession session(history, [] { return DateTime{{2026, 12, 13}, 9, 0, 0}; });
+  session.ctx->shared.BookingRecordLocator = "ABC123";
   {
-    ActionScope scope(ctx, "frmquote", "filing");
-    SendEntry(rec, ctx.env, "FBC", log);
+    ActionScope scope(*session.ctx, "frmquote", "filing");
+    session.Send("FBC");
     scope.Done();
   }
   records = Records(&warnings);

@@ -2,10 +2,7 @@
 // the window reads, tapes, and a fixture that opens the window on a tape host.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,9 +11,8 @@
 
 #include "common/text.h"
 #include "forms/form.h"
-#include "host/transcript.h"
 #include "quote/frmquote.h"
-#include "support/fake_desktop.h"
+#include "support/window_harness.h"
 #include "training/tape_host.h"
 
 namespace kf::test {
@@ -137,11 +133,6 @@ inline TapeBuilder BookingTape(const std::string& booking) {
 
 // ---- The window on a tape host ------------------------------------------------------------
 
-struct LinesTranscript : Transcript {
-  std::vector<std::string> lines;
-  void Line(const std::string& utf8) override { lines.push_back(utf8); }
-};
-
 // Calls a probe whenever a terminal object is made, to look at the window while the host works.
 class ProbeHost : public HostFactory {
  public:
@@ -166,39 +157,26 @@ class StubFF : public Form {
 
 class QuoteWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder_ = std::filesystem::temp_directory_path() / ("kf_quote_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   // Opens the quote window on the tape; usesSpecial is the UsesSpecialCharacters value
   // ("0" gives the separator "+").
   void Open(const Tape& tape, const std::string& usesSpecial = "0") {
     // A fresh window each time, so that one test can run several cases.
-    ctx.reset();
+    harness.Close();
     transcript.lines.clear();
     desktop.answers.clear();
     desktop.boxes.clear();
     desktop.events.clear();
     desktop.ended = false;
-    std::ofstream ini(folder_ / "dat32com.ini", std::ios::binary | std::ios::trunc);
-    ini << "[DefaultConnection]\r\nUsesSpecialCharacters=" << usesSpecial << "\r\n";
-    ini.close();
-    tape_ = std::make_unique<TapeHost>(tape, folder_.string() + "/");
-    recording_ = std::make_unique<RecordingHostFactory>(*tape_, transcript);
-    probe = std::make_unique<ProbeHost>(*recording_);
-    Environment env;
-    env.now = [] { return DateTime{Date{2024, 3, 1}, 9, 0, 0}; };
-    ctx = std::make_unique<Context>(*probe, desktop, env);
+    HarnessOptions o;
+    o.now = DateTime{Date{2024, 3, 1}, 9, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.usesSpecialCharacters = usesSpecial;
+    o.wrapHost = [this](HostFactory& recorded) {
+      auto p = std::make_unique<ProbeHost>(recorded);
+      probe = p.get();
+      return p;
+    };
+    ctx = &harness.Open(tape, o);
     ctx->forms.Register("frmquote", [this] { return std::make_unique<FrmQuote>(*ctx); });
     ctx->forms.Register("FrmFF", [this] { return std::make_unique<StubFF>(*ctx); });
     form = static_cast<FrmQuote*>(ctx->forms.Get("frmquote"));
@@ -231,16 +209,12 @@ class QuoteWindowTest : public ::testing::Test {
     }
   }
 
-  FakeDesktop desktop;
-  LinesTranscript transcript;
-  std::unique_ptr<ProbeHost> probe;
-  std::unique_ptr<Context> ctx;
+  WindowHarness harness;
+  FakeDesktop& desktop = harness.desktop;
+  TranscriptLines& transcript = harness.sent;
+  ProbeHost* probe = nullptr;
+  Context* ctx = nullptr;
   FrmQuote* form = nullptr;
-
- private:
-  std::filesystem::path folder_;
-  std::unique_ptr<TapeHost> tape_;
-  std::unique_ptr<RecordingHostFactory> recording_;
 };
 
 }  // namespace kf::test

@@ -460,40 +460,23 @@ TEST(CompletionXml, OtherRequestsAreLeftToTheHost) {
 
 class StageOnTrainingHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ =
-        std::filesystem::temp_directory_path() / ("kf_completion_" + std::to_string(::getpid()) + "_" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    window_.reset();
-    ctx_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  void TearDown() override { window_.reset(); }
 
   // The exchange window on the default booking, not loaded.
   FrmExch& OpenWindow(const training::RefuseFlags& refuse = {}) {
-    env_.now = [] { return DateTime{Date{2026, 12, 12}, 10, 30, 0}; };
-    env_.logFolder = env_.workingDirectory = env_.programFolder = folder_.string();
-    TrainingOptions o;
-    o.scenarioPath = std::string(KF_SCENARIO_DIR) + "/default.json";
-    o.settingsFolder = folder_.string() + "/";
-    o.env = &env_;
-    host_ = std::make_unique<TrainingHost>(o);
-    host_->State().scenario.refuse = refuse;
-    recording_ = std::make_unique<RecordingHostFactory>(*host_, transcript);
-    ctx_ = std::make_unique<Context>(*recording_, desktop, env_);
-    window_ = std::make_unique<FrmExch>(*ctx_);
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2026, 12, 12}, 10, 30, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    window_.reset();
+    Context& ctx = harness_.OpenTraining(std::string(KF_SCENARIO_DIR) + "/default.json", o);
+    State().scenario.refuse = refuse;
+    window_ = std::make_unique<FrmExch>(ctx);
     window_->Label1.caption = kLocator;
     window_->cmdEXC.enabled = true;
-    ctx_->shared.BookingOwnerPcc = "7SG1";
-    ctx_->shared.BookingRecordLocator = kLocator;
+    ctx.shared.BookingOwnerPcc = "7SG1";
+    ctx.shared.BookingRecordLocator = kLocator;
     return *window_;
   }
-
   // The window with one sheet for Mr Tran's ticket laid out as Retrieve leaves it, and filed
   // fare 1 as the fare building filed it.
   FrmExch& Open(const training::RefuseFlags& refuse = {}) {
@@ -509,9 +492,9 @@ class StageOnTrainingHost : public ::testing::Test {
     Sheet& sheet = window_->farTicket.grid.sheet(1);
     test::LayOutExchangeSheet(sheet, l);
     exch::ComputeAdditionalCollection(sheet);
-    host_->State().scenario.fares[0].taxes.clear();
+    State().scenario.fares[0].taxes.clear();
     for (const std::string& item : CollectableTaxesOf(sheet).items)
-      host_->State().scenario.fares[0].taxes.push_back({Left(item, 2), Mid(item, 3)});
+      State().scenario.fares[0].taxes.push_back({Left(item, 2), Mid(item, 3)});
     return *window_;
   }
   void Run() { ExchangeTicketModifiers(*window_); }
@@ -526,17 +509,13 @@ class StageOnTrainingHost : public ::testing::Test {
       if (StartsWith(l, "> ")) e.push_back(Left(l.substr(2), 20));
     return e;
   }
-  training::TrainingState& State() { return host_->State(); }
+  training::TrainingState& State() { return harness_.training().State(); }
 
-  test::FakeDesktop desktop;
-  test::LinesTranscript transcript;
+  test::WindowHarness harness_;
+  test::FakeDesktop& desktop = harness_.desktop;
+  test::TranscriptLines& transcript = harness_.sent;
 
  private:
-  std::filesystem::path folder_;
-  Environment env_;
-  std::unique_ptr<TrainingHost> host_;
-  std::unique_ptr<RecordingHostFactory> recording_;
-  std::unique_ptr<Context> ctx_;
   std::unique_ptr<FrmExch> window_;
 };
 

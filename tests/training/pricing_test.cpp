@@ -17,7 +17,7 @@
 #include "host/transcript.h"
 #include "quote/frmquote.h"
 #include "quote/quote_results.h"
-#include "support/fake_desktop.h"
+#include "support/window_harness.h"
 #include "training/scenario.h"
 #include "training/state.h"
 #include "training/training_host.h"
@@ -614,42 +614,20 @@ class StubFF : public Form {
   explicit StubFF(Context& ctx) : Form(ctx, "FrmFF", "Kelm Fare Modify") {}
 };
 
-struct LinesTranscript : Transcript {
-  std::vector<std::string> lines;
-  void Line(const std::string& utf8) override { lines.push_back(utf8); }
-};
-
 class QuoteWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kf_pricing_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "dat32com.ini") << "[DefaultConnection]\r\nUsesSpecialCharacters=0\r\n";
-  }
-  void TearDown() override {
-    ctx_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   // Opens the quote window on a training host holding this scenario (a file's text).
   void Open(const std::string& scenario) {
-    std::ofstream(folder_ / "scenario.json") << scenario;
-    env_.now = [] { return DateTime{Date{2027, 3, 1}, 9, 0, 0}; };
-    TrainingOptions o;
-    o.scenarioPath = (folder_ / "scenario.json").string();
-    o.settingsFolder = folder_.string() + "/";
-    o.env = &env_;
-    host_ = std::make_unique<TrainingHost>(o);
-    recording_ = std::make_unique<RecordingHostFactory>(*host_, transcript_);
-    ctx_ = std::make_unique<Context>(*recording_, desktop, env_);
-    ctx_->forms.Register("frmquote", [this] { return std::make_unique<FrmQuote>(*ctx_); });
-    ctx_->forms.Register("FrmFF", [this] { return std::make_unique<StubFF>(*ctx_); });
-    form = static_cast<FrmQuote*>(ctx_->forms.Get("frmquote"));
-    ctx_->forms.Show("frmquote");
+    std::ofstream(harness_.folder.File("scenario.json")) << scenario;
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2027, 3, 1}, 9, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.usesSpecialCharacters = "0";
+    Context& ctx = harness_.OpenTraining(harness_.folder.File("scenario.json"), o);
+    ctx.forms.Register("frmquote", [&ctx] { return std::make_unique<FrmQuote>(ctx); });
+    ctx.forms.Register("FrmFF", [&ctx] { return std::make_unique<StubFF>(ctx); });
+    form = static_cast<FrmQuote*>(ctx.forms.Get("frmquote"));
+    ctx.forms.Show("frmquote");
   }
   void Quote() {
     form->Fire([this] { form->CmdQuote.onClick(); });
@@ -675,23 +653,19 @@ class QuoteWindow : public ::testing::Test {
     for (const auto& b : desktop.boxes) out.push_back(b.title + " | " + b.text);
     return out;
   }
-  training::TrainingState& State() { return host_->State(); }
+  training::TrainingState& State() { return harness_.training().State(); }
   // A display as the modify-fare window reads it.
   std::vector<std::string> HostDisplay(const std::string& entry) {
-    auto terminal = host_->CreateTerminal();
+    auto terminal = harness_.training().CreateTerminal();
     return ReadResponseLines(*terminal, entry);
   }
 
-  test::FakeDesktop desktop;
+  test::WindowHarness harness_;
+  test::FakeDesktop& desktop = harness_.desktop;
   FrmQuote* form = nullptr;
 
  private:
-  std::filesystem::path folder_;
-  Environment env_;
-  LinesTranscript transcript_;
-  std::unique_ptr<TrainingHost> host_;
-  std::unique_ptr<RecordingHostFactory> recording_;
-  std::unique_ptr<Context> ctx_;
+  const test::TranscriptLines& transcript_ = harness_.sent;
 };
 
 TEST_F(QuoteWindow, PricedMainQuoteOffersTheFareMaskOfTheFiledFares) {

@@ -17,8 +17,7 @@
 
 #include "common/text.h"
 #include "grid/view/grid_view.h"
-#include "support/fake_desktop.h"
-#include "training/tape_host.h"
+#include "support/window_harness.h"
 
 namespace kf::view {
 namespace {
@@ -106,10 +105,9 @@ class SampleForm : public Form {
 
 class FormViewTest : public ::testing::Test {
  protected:
-  test::FakeDesktop desktop;
-  TapeHost host{Tape{}, "/tmp/"};
-  Context ctx{host, desktop, Environment::System()};
-  SampleForm form{ctx};
+  test::WindowHarness harness{"{}"};
+  test::FakeDesktop& desktop = harness.desktop;
+  SampleForm form{harness.ctx()};
   int ended = 0;
   std::unique_ptr<FormView> view;
 

@@ -18,8 +18,7 @@
 #include "app/frm_main.h"
 #include "app/gui/gui_desktop.h"
 #include "forms/view/form_view.h"
-#include "support/fake_desktop.h"
-#include "training/training_host.h"
+#include "support/window_harness.h"
 
 namespace kf {
 namespace {
@@ -51,39 +50,30 @@ class BrowserFakeDesktop : public GuiDesktop {
 
 class HelpTest : public ::testing::Test {
  protected:
-  BrowserFakeDesktop desktop;
-  Environment env = Environment::System();
-  fs::path folder;
+  BrowserFakeDesktop desktop;  // outlives the harness's context
+  test::WindowHarness harness;
+  fs::path folder = harness.folder.path();
   std::string guide;
-  std::unique_ptr<TrainingHost> host;
-  std::unique_ptr<Context> ctx;
+  Context* ctx = nullptr;
 
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("kf_help_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
     fs::create_directories(folder / "guide");
     guide = (folder / "guide" / "index.html").string();
     std::ofstream(guide) << "<html></html>";
-    env.now = [] { return DateTime{Date{2026, 12, 12}, 10, 0, 0}; };
-    env.programFolder = env.workingDirectory = env.logFolder = folder.string();
-    env.helpFile = guide;
     desktop.SetGuide(guide);
-    TrainingOptions options;
-    options.settingsFolder = folder.string() + "/";
-    options.answerDelayMs = 0;
-    options.env = &env;
-    host = std::make_unique<TrainingHost>(options);
-    ctx = std::make_unique<Context>(*host, desktop, env);
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.helpFile = guide;
+    o.desktop = &desktop;
+    o.answerDelayMs = 0;
+    ctx = &harness.OpenTraining("", o);
     RegisterForms(*ctx);
     ctx->forms.Show("FrmMain");
   }
   void TearDown() override {
     desktop.DropViews();
-    ctx.reset();
-    host.reset();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    harness.Close();
   }
   view::FormView* Show(const std::string& name) {
     ctx->forms.Show(name);

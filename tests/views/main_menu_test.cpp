@@ -12,8 +12,7 @@
 #include "app/gui/gui_desktop.h"
 #include "common/view/view_support.h"
 #include "forms/view/form_view.h"
-#include "support/fake_desktop.h"
-#include "training/training_host.h"
+#include "support/window_harness.h"
 
 namespace kf {
 namespace {
@@ -46,26 +45,25 @@ struct MenuCase {
 
 class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
  protected:
-  TestGuiDesktop desktop;
+  TestGuiDesktop desktop;  // outlives the harness's context
   // The training host with its bundled booking answers whatever each window sends on load.
-  Environment env = Environment::System();
-  std::unique_ptr<TrainingHost> host;
-  std::unique_ptr<Context> ctx;
+  test::WindowHarness harness;
+  Context* ctx = nullptr;
 
   void SetUp() override {
-    TrainingOptions options;
-    options.settingsFolder = "/tmp/";
-    options.answerDelayMs = 0;
-    options.env = &env;
-    options.idle = [this] { desktop.Idle(); };
-    host = std::make_unique<TrainingHost>(options);
-    ctx = std::make_unique<Context>(*host, desktop, env);
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.desktop = &desktop;
+    o.answerDelayMs = 0;
+    o.idle = [this] { desktop.Idle(); };
+    ctx = &harness.OpenTraining("", o);
     RegisterForms(*ctx);
     ctx->forms.Show("FrmMain");
   }
   void TearDown() override {
     desktop.DropViews();
-    ctx.reset();
+    harness.Close();
   }
   view::FormView* View(const std::string& name) {
     Form* f = ctx->forms.Get(name);

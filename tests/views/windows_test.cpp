@@ -41,7 +41,7 @@
 #include "forms/view/form_view.h"
 #include "grid/view/grid_view.h"
 #include "quote/frmquote.h"
-#include "support/fake_desktop.h"
+#include "support/window_harness.h"
 #include "training/training_host.h"
 
 namespace kf {
@@ -152,47 +152,43 @@ std::string FromShown(const QModelIndex& i) { return view::FromQt(i.data().toStr
 
 class WindowsTest : public ::testing::Test {
  protected:
-  QueueGuiDesktop desktop;
-  Environment env = Environment::System();
-  std::filesystem::path folder;
-  std::unique_ptr<TrainingHost> host;
-  std::unique_ptr<HeldHost> heldHost;
-  std::unique_ptr<Context> ctx;
+  QueueGuiDesktop desktop;  // outlives the harness's context
+  test::WindowHarness harness;
+  std::filesystem::path folder = harness.folder.path();
+  HeldHost* heldHost = nullptr;
+  Context* ctx = nullptr;
 
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() / ("kf_views_" + std::to_string(::getpid()) + "_" + info->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    env.now = [] { return DateTime{Date{2026, 12, 12}, 10, 0, 0}; };
-    env.programFolder = env.workingDirectory = env.logFolder = folder.string();
-  }
   void TearDown() override {
     desktop.onBox = nullptr;
     desktop.onIdle = nullptr;
+    Close();
+  }
+  void Close() {
     desktop.DropViews();
-    ctx.reset();
-    heldHost.reset();
-    host.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    harness.Close();
+    ctx = nullptr;
+    heldHost = nullptr;
   }
 
   // Starts the program on the training host with a scenario of KF_SCENARIO_DIR (empty: the
   // bundled default) and shows the menu. A positive delay makes the host keep each answer
   // back that long, letting the windows repaint meanwhile.
   void Start(const std::string& scenario = "", int answerDelayMs = 0) {
-    TrainingOptions options;
-    options.scenarioPath = scenario.empty()     ? std::string()
-                           : scenario[0] == '/' ? scenario
-                                                : std::string(KF_SCENARIO_DIR) + "/" + scenario;
-    options.settingsFolder = folder.string() + "/";
-    options.answerDelayMs = answerDelayMs;
-    options.env = &env;
-    options.idle = [this] { desktop.Idle(); };
-    host = std::make_unique<TrainingHost>(options);
-    heldHost = std::make_unique<HeldHost>(*host, [this] { desktop.Idle(); });
-    ctx = std::make_unique<Context>(*heldHost, desktop, env);
+    test::HarnessOptions o;
+    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
+    o.dateOrder = DateOrder::MonthFirst;
+    o.desktop = &desktop;
+    o.answerDelayMs = answerDelayMs;
+    o.idle = [this] { desktop.Idle(); };
+    o.wrapHost = [this](HostFactory& recorded) {
+      auto held = std::make_unique<HeldHost>(recorded, [this] { desktop.Idle(); });
+      heldHost = held.get();
+      return held;
+    };
+    ctx = &harness.OpenTraining(scenario.empty()     ? std::string()
+                                : scenario[0] == '/' ? scenario
+                                                     : std::string(KF_SCENARIO_DIR) + "/" + scenario,
+                                o);
     RegisterForms(*ctx);
     ctx->forms.Show("FrmMain");
   }
@@ -645,12 +641,7 @@ TEST_F(WindowsTest, EveryCommandButtonHasAnAccessLetterOfItsOwn) {
   const std::pair<const char*, const char*> windows[] = {
       {"cmdQuote", "frmquote"}, {"cmdModify", "FrmFF"}, {"cmdExch", "frmexch"}};
   for (const auto& [button, window] : windows) {
-    if (ctx) {
-      desktop.DropViews();
-      ctx.reset();
-      heldHost.reset();
-      host.reset();
-    }
+    if (ctx) Close();
     Start();
     for (view::FormView* v : {View("FrmMain"), Open(button, window)}) {
       ASSERT_NE(v, nullptr) << window;
