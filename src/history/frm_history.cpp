@@ -29,6 +29,7 @@ FrmHistory::FrmHistory(Context& ctx)
   txtDetail.geo = {120, 3900, 11160, 3780};
   txtDetail.multiLine = true;
   txtDetail.locked = true;
+  txtDetail.showEnd = false;  // the action and its outcome come first
   txtDetail.fontName = "Courier New";
   cmdRestore.caption = "Restore this fare as it was before";
   cmdRestore.geo = {120, 7800, 4200, 420};

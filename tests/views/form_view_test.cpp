@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -230,6 +231,29 @@ TEST_F(FormViewTest, AHiddenFrameHidesTheControlsItHolds) {
   EXPECT_FALSE(Widget<QCheckBox>("chkFC")->isVisible());
 }
 
+// A log shows its latest lines after each change, whether replaced or added to; a box read
+// from the top (a preview, a history record) shows its first lines.
+TEST_F(FormViewTest, LongTextShowsItsEndOrItsStartAsTheBoxAsks) {
+  auto* box = Widget<QPlainTextEdit>("Text1");
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    bool showEnd;
+    const char* what;
+  } cases[] = {{true, "a log"}, {false, "a text read from the top"}};
+  for (const auto& c : cases) {
+    form.Text1.showEnd = c.showEnd;
+    form.Text1.SetText(text + c.what);
+    view->Refresh();
+    QScrollBar* bar = box->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << c.what;
+    EXPECT_EQ(bar->value(), c.showEnd ? bar->maximum() : 0) << c.what;
+    form.Text1.SetText(form.Text1.Text() + "\r\nmore");
+    view->Refresh();
+    EXPECT_EQ(bar->value(), c.showEnd ? bar->maximum() : 0) << c.what << ", added to";
+  }
+}
+
 TEST_F(FormViewTest, TimersFollowTheModel) {
   QTimer* t = view->TimerFor("Timer1");
   ASSERT_NE(t, nullptr);
@@ -316,6 +340,23 @@ TEST_F(FormViewKeys, TabFollowsTheVisualOrderAndLeavesTheGridAtItsEnds) {
   table->setCurrentIndex(table->model()->index(0, 0));
   Key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(Focused(), "chkFC");
+}
+
+// A read-only box (a log, a preview) is reached by Tab, and its text is selected and copied
+// from the keyboard; typing never changes it.
+TEST_F(FormViewKeys, ReadOnlyBoxIsSelectedAndCopiedFromTheKeyboard) {
+  form.Text1.SetText("FBUFB1/YLOWX\r\nFBF");
+  view->Refresh();
+  Widget<QLineEdit>("txtair")->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(Focused(), "Text1");
+  QApplication::clipboard()->clear();
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("FBUFB1/YLOWX\nFBF"));
+  Key(Qt::Key_X);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(form.Text1.Text(), "FBUFB1/YLOWX\r\nFBF");
 }
 
 TEST_F(FormViewKeys, ReturnPressesTheFocusedButtonAndTheDefaultButtonFromATextBox) {

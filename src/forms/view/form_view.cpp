@@ -461,9 +461,14 @@ void FormView::RefreshItem(Item& it) {
             p->setPlainText(ToQtLines(text));
           }
           it.shownText = text;
-          // The log shows its latest lines.
-          p->moveCursor(QTextCursor::End);
-          p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+          // A log shows its latest lines; a text read from the top, its first.
+          if (m.showEnd) {
+            p->moveCursor(QTextCursor::End);
+            p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+          } else {
+            p->moveCursor(QTextCursor::Start);
+            p->verticalScrollBar()->setValue(0);
+          }
         }
       }
       break;
