@@ -136,7 +136,7 @@ TEST_F(FormViewTest, ControlsStandAtTheirGeometryWithTheirTexts) {
   auto* go = Widget<QPushButton>("cmdGo");
   EXPECT_EQ(go->geometry(), QRect(10, 10, 80, 25));
   EXPECT_EQ(go->text(), "&Go");
-  EXPECT_EQ(Widget<QCheckBox>("chkPub")->text(), "Public fare only");
+  EXPECT_EQ(Widget<QCheckBox>("chkPub")->text(), "&Public fare only");
   EXPECT_EQ(Widget<QLabel>("Label1")->text(), "Select FF");
   EXPECT_EQ(Widget<QGroupBox>("Frame1")->title(), "Get following information from old ticket");
   EXPECT_TRUE(Widget<QPlainTextEdit>("Text1")->isReadOnly());
@@ -357,6 +357,33 @@ TEST_F(FormViewKeys, ReadOnlyBoxIsSelectedAndCopiedFromTheKeyboard) {
   Key(Qt::Key_X);
   Key(Qt::Key_Delete);
   EXPECT_EQ(form.Text1.Text(), "FBUFB1/YLOWX\r\nFBF");
+}
+
+// Check boxes get access letters too, after the command buttons: "FC" cannot take the F of
+// "Fail" and takes its C. Alt and the letter ticks the box as a click does, and unticks it.
+TEST_F(FormViewKeys, AltAndACheckBoxsLetterTicksIt) {
+  const struct {
+    const char* box;
+    const char* text;
+    Qt::Key key;
+    const char* label;  // what the box's click handler shows (empty: none)
+  } cases[] = {{"chkPub", "&Public fare only", Qt::Key_P, "pub 1"}, {"chkFC", "F&C", Qt::Key_C, ""}};
+  EXPECT_EQ(Widget<QPushButton>("cmdFail")->text(), "&Fail");
+  for (const auto& c : cases) {
+    auto* box = Widget<QCheckBox>(c.box);
+    EXPECT_EQ(box->text(), c.text);
+    Widget<QPushButton>("cmdGo")->setFocus(Qt::TabFocusReason);
+    // The box shows itself pressed for a moment, then clicks.
+    Key(c.key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return box->isChecked(); }, 2000)) << c.box;
+    if (*c.label) {
+      EXPECT_EQ(form.Label1.caption, c.label);
+    }
+    Key(c.key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isChecked(); }, 2000)) << c.box;
+  }
+  EXPECT_EQ(form.chkPub.value, 0);
+  EXPECT_EQ(form.clicks, 0);
 }
 
 TEST_F(FormViewKeys, ReturnPressesTheFocusedButtonAndTheDefaultButtonFromATextBox) {
