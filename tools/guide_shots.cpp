@@ -12,9 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "app/gui/gui_desktop.h"
+#include "forms/controls.h"
 #include "forms/view/form_view.h"
+#include "history/recording_host.h"
 #include "training/training_host.h"
 
 namespace {
@@ -36,17 +39,26 @@ class ShotDesktop : public kf::GuiDesktop {
 
 class Session {
  public:
-  explicit Session(const std::string& scenario) {
+  // historyFolder: where the session keeps its fare history ("" for none).
+  explicit Session(const std::string& scenario, const std::string& historyFolder = "") {
     env_.now = [] { return kf::DateTime{kf::Date{2026, 12, 12}, 10, 0, 0}; };
     env_.programFolder = env_.workingDirectory = env_.logFolder = QDir::tempPath().toStdString();
-    env_.helpFile = "index.html";  // the windows offer Help as when the guide is installed
+    env_.helpFile = "index.html";        // the windows offer Help as when the guide is installed
+    env_.historyFolder = historyFolder;  // never the user's own history
     kf::TrainingOptions options;
     if (!scenario.empty()) options.scenarioPath = std::string(KF_SCENARIO_DIR) + "/" + scenario;
     options.settingsFolder = QDir::tempPath().toStdString() + "/";
     options.answerDelayMs = 0;
     options.env = &env_;
     host_ = std::make_unique<kf::TrainingHost>(options);
-    ctx_ = std::make_unique<kf::Context>(*host_, desktop_, env_);
+    kf::RecorderOptions r;
+    r.historyFolder = historyFolder;
+    r.hostKind = "training";
+    r.version = kf::VersionNumber();
+    r.now = env_.now;
+    recorder_ = std::make_unique<kf::RecordingHost>(*host_, r);
+    ctx_ = std::make_unique<kf::Context>(*recorder_, desktop_, env_);
+    ctx_->actions = recorder_.get();
     kf::RegisterForms(*ctx_);
     ctx_->forms.Show("FrmMain");
     Settle();
@@ -59,6 +71,12 @@ class Session {
   void Click(const std::string& form, const char* control) {
     QWidget* w = View(form).WidgetFor(control);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) QTest::mouseClick(b, Qt::LeftButton);
+    Settle();
+  }
+  // Types into a cell of the grid's shown sheet, as the agent does.
+  void Edit(const std::string& form, const char* grid, int col, int row, const std::string& text) {
+    auto* g = static_cast<kf::GridControl*>(ctx_->forms.Get(form)->Find(grid));
+    View(form).Run([g, col, row, &text] { g->grid.AgentEdit(col, row, text); });
     Settle();
   }
   void Save(const std::string& form, const QString& file) {
@@ -74,6 +92,7 @@ class Session {
   kf::Environment env_ = kf::Environment::System();
   ShotDesktop desktop_;
   std::unique_ptr<kf::TrainingHost> host_;
+  std::unique_ptr<kf::RecordingHost> recorder_;
   std::unique_ptr<kf::Context> ctx_;
 };
 
@@ -110,6 +129,23 @@ int main(int argc, char** argv) {
     s.Click("FrmMain", "cmdQuote");
     s.Click("frmquote", "CmdQuote");
     s.Save("frmquote", file("quote-options"));
+  }
+  {
+    // The History window on a modify-fare save made just before, kept in a folder of its own.
+    const QString history = QDir::tempPath() + "/kelmfare_guide_history";
+    QDir(history).removeRecursively();
+    {
+      Session s("", history.toStdString());
+      s.Click("FrmMain", "cmdModify");
+      s.Edit("FrmFF", "farFF", 7, 2, "YLOWX");
+      s.Click("FrmFF", "CmdSave");
+    }
+    {
+      Session s("", history.toStdString());
+      s.Click("FrmMain", "cmdHistory");
+      s.Save("FrmHistory", file("history"));
+    }
+    QDir(history).removeRecursively();
   }
   return 0;
 }

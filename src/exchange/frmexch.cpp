@@ -161,6 +161,7 @@ FrmExch::FrmExch(Context& ctx)
   chkPreview.geo = {8100, 150, 1560, 300};
   txtPreview.multiLine = true;
   txtPreview.locked = true;
+  txtPreview.showEnd = false;  // read from its first sheet
   txtPreview.visible = false;
   txtPreview.fontName = "Courier New";
   txtPreview.geo = Text1.geo;

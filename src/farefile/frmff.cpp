@@ -58,6 +58,7 @@ FrmFF::FrmFF(Context& ctx)
   chkPreview.geo = {7080, 120, 2400, 315};
   txtPreview.multiLine = true;
   txtPreview.locked = true;
+  txtPreview.showEnd = false;  // read from its first sheet
   txtPreview.visible = false;
   txtPreview.fontName = "Courier New";
   txtPreview.geo = Text1.geo;

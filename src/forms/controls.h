@@ -52,6 +52,9 @@ struct TextBox : Control {
   explicit TextBox(std::string n) : Control(ControlKind::TextBox, std::move(n)) {}
   bool multiLine = false;
   bool locked = false;
+  // A multi-line box shows its last lines after a change (a log follows what was added);
+  // false: its first lines (a text read from the top, such as a preview or a record).
+  bool showEnd = true;
   // Called for each typed character; returns the character to insert (0 refuses it).
   std::function<char(char)> onKeyPress;
   std::function<void()> onChange;

@@ -29,6 +29,7 @@ FrmHistory::FrmHistory(Context& ctx)
   txtDetail.geo = {120, 3900, 11160, 3780};
   txtDetail.multiLine = true;
   txtDetail.locked = true;
+  txtDetail.showEnd = false;  // the action and its outcome come first
   txtDetail.fontName = "Courier New";
   cmdRestore.caption = "Restore this fare as it was before";
   cmdRestore.geo = {120, 7800, 4200, 420};
@@ -119,13 +120,19 @@ void FrmHistory::cmdRestore_Click() {
                         "Restore refused");
     return;
   }
-  // The modify-fare window reads the booking open on the host afresh.
-  ctx_.forms.Show("FrmFF");
+  // The modify-fare window reads the booking open on the host afresh, also when an earlier
+  // refused restore had it loaded: what the host holds may have changed since.
   auto* ff = dynamic_cast<FrmFF*>(ctx_.forms.Get("FrmFF"));
-  if (!ff || !ff->sheetsLoaded) return;
+  if (!ff) return;
+  ff->loaded = false;
+  ctx_.forms.Show(*ff);
+  if (!ff->sheetsLoaded) return;
   std::string why = RestoreFare(*ff, record, ctx_.actions ? ctx_.actions->SeenLocator() : std::string());
   if (!why.empty()) {
     ctx_.desktop.MsgBox(why, mb::kExclamation, "Restore refused");
+    // Nothing was typed: the agent is back in the History window (closing the modify-fare
+    // window would end the program).
+    ctx_.forms.Hide(*ff);
     return;
   }
   ctx_.forms.Hide(*this);

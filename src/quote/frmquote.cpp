@@ -207,6 +207,7 @@ FrmQuote::FrmQuote(Context& ctx)
   txtPreview.geo = {120, 2415, 12120, kPreviewHeight - 120};
   txtPreview.multiLine = true;
   txtPreview.locked = true;
+  txtPreview.showEnd = false;  // read from its first sheet
   txtPreview.visible = false;
   txtPreview.fontName = kCourier;
   // Every tick and every typed character redraws it.

@@ -452,6 +452,42 @@ TEST_F(HistoryRun, RestoreIsRefusedWhenTheFareChangedSince) {
   EXPECT_EQ(out.find("> FBUFB1/YLOW\n", out.find("Restore refused")), std::string::npos);
 }
 
+// After a refusal the agent is back in the History window, the modify-fare window hidden
+// (closing it would end the program); restoring another save then reads the booking afresh.
+TEST_F(HistoryRun, RefusedRestoreLeavesTheHistoryWindowAndAnotherRestoreStillWorks) {
+  ASSERT_EQ(
+      Run(std::string(kModifySave) + "cell farFF 7 2 YLOWX\n"
+                                     "click CmdSave\n"
+                                     "restart\n"
+                                     "clock 2026-12-12T11:00:00\n"
+                                     "open modify\n"
+                                     "cell farFF 7 2 YLOWZ\n"
+                                     "click CmdSave\n"
+                                     "restart\n"
+                                     "open history\n"
+                                     "select CboAction \"2026-12-12 10:00:00  KQ7X2M  Modify fare: save  (done)\"\n"
+                                     "click cmdRestore\n"
+                                     "dump Label1\n"
+                                     "select CboAction \"2026-12-12 11:00:00  KQ7X2M  Modify fare: save  (done)\"\n"
+                                     "click cmdRestore\n"
+                                     "click CmdSave\n"),
+      0)
+      << err;
+  const size_t refused = out.find("! Restore refused");
+  ASSERT_NE(refused, std::string::npos) << out;
+  // The label shown after the refusal is the History window's: the modify-fare window is hidden.
+  const std::string afterRefusal = out.substr(refused);
+  const size_t secondTry = afterRefusal.find("Action (newest first)");
+  ASSERT_NE(secondTry, std::string::npos) << afterRefusal;
+  EXPECT_LT(afterRefusal.find("= HIDE FrmFF"), secondTry) << afterRefusal;
+  // The second restore shows the window again, reads the fares anew and types YLOWX back.
+  const std::string second = afterRefusal.substr(secondTry);
+  EXPECT_NE(second.find("= SHOW FrmFF"), std::string::npos) << second;
+  EXPECT_NE(second.find("> *FF"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Restore refused"), std::string::npos) << second;
+  EXPECT_NE(second.find("> FBUFB1/YLOWX"), std::string::npos) << second;
+}
+
 TEST(HistoryCommandLine, RecordAndHistoryOptions) {
   Options o = ParseCommandLine({"--record", "t.json", "--script", "s.kfs"});
   EXPECT_EQ(o.mode, Options::Mode::Script);

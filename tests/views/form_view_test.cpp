@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -133,7 +134,7 @@ TEST_F(FormViewTest, ControlsStandAtTheirGeometryWithTheirTexts) {
   auto* go = Widget<QPushButton>("cmdGo");
   EXPECT_EQ(go->geometry(), QRect(10, 10, 80, 25));
   EXPECT_EQ(go->text(), "&Go");
-  EXPECT_EQ(Widget<QCheckBox>("chkPub")->text(), "Public fare only");
+  EXPECT_EQ(Widget<QCheckBox>("chkPub")->text(), "&Public fare only");
   EXPECT_EQ(Widget<QLabel>("Label1")->text(), "Select FF");
   EXPECT_EQ(Widget<QGroupBox>("Frame1")->title(), "Get following information from old ticket");
   EXPECT_TRUE(Widget<QPlainTextEdit>("Text1")->isReadOnly());
@@ -228,6 +229,29 @@ TEST_F(FormViewTest, AHiddenFrameHidesTheControlsItHolds) {
   EXPECT_FALSE(Widget<QCheckBox>("chkFC")->isVisible());
 }
 
+// A log shows its latest lines after each change, whether replaced or added to; a box read
+// from the top (a preview, a history record) shows its first lines.
+TEST_F(FormViewTest, LongTextShowsItsEndOrItsStartAsTheBoxAsks) {
+  auto* box = Widget<QPlainTextEdit>("Text1");
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    bool showEnd;
+    const char* what;
+  } cases[] = {{true, "a log"}, {false, "a text read from the top"}};
+  for (const auto& c : cases) {
+    form.Text1.showEnd = c.showEnd;
+    form.Text1.SetText(text + c.what);
+    view->Refresh();
+    QScrollBar* bar = box->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << c.what;
+    EXPECT_EQ(bar->value(), c.showEnd ? bar->maximum() : 0) << c.what;
+    form.Text1.SetText(form.Text1.Text() + "\r\nmore");
+    view->Refresh();
+    EXPECT_EQ(bar->value(), c.showEnd ? bar->maximum() : 0) << c.what << ", added to";
+  }
+}
+
 TEST_F(FormViewTest, TimersFollowTheModel) {
   QTimer* t = view->TimerFor("Timer1");
   ASSERT_NE(t, nullptr);
@@ -314,6 +338,50 @@ TEST_F(FormViewKeys, TabFollowsTheVisualOrderAndLeavesTheGridAtItsEnds) {
   table->setCurrentIndex(table->model()->index(0, 0));
   Key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(Focused(), "chkFC");
+}
+
+// A read-only box (a log, a preview) is reached by Tab, and its text is selected and copied
+// from the keyboard; typing never changes it.
+TEST_F(FormViewKeys, ReadOnlyBoxIsSelectedAndCopiedFromTheKeyboard) {
+  form.Text1.SetText("FBUFB1/YLOWX\r\nFBF");
+  view->Refresh();
+  Widget<QLineEdit>("txtair")->setFocus(Qt::TabFocusReason);
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(Focused(), "Text1");
+  QApplication::clipboard()->clear();
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("FBUFB1/YLOWX\nFBF"));
+  Key(Qt::Key_X);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(form.Text1.Text(), "FBUFB1/YLOWX\r\nFBF");
+}
+
+// Check boxes get access letters too, after the command buttons: "FC" cannot take the F of
+// "Fail" and takes its C. Alt and the letter ticks the box as a click does, and unticks it.
+TEST_F(FormViewKeys, AltAndACheckBoxsLetterTicksIt) {
+  const struct {
+    const char* box;
+    const char* text;
+    Qt::Key key;
+    const char* label;  // what the box's click handler shows (empty: none)
+  } cases[] = {{"chkPub", "&Public fare only", Qt::Key_P, "pub 1"}, {"chkFC", "F&C", Qt::Key_C, ""}};
+  EXPECT_EQ(Widget<QPushButton>("cmdFail")->text(), "&Fail");
+  for (const auto& c : cases) {
+    auto* box = Widget<QCheckBox>(c.box);
+    EXPECT_EQ(box->text(), c.text);
+    Widget<QPushButton>("cmdGo")->setFocus(Qt::TabFocusReason);
+    // The box shows itself pressed for a moment, then clicks.
+    Key(c.key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return box->isChecked(); }, 2000)) << c.box;
+    if (*c.label) {
+      EXPECT_EQ(form.Label1.caption, c.label);
+    }
+    Key(c.key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isChecked(); }, 2000)) << c.box;
+  }
+  EXPECT_EQ(form.chkPub.value, 0);
+  EXPECT_EQ(form.clicks, 0);
 }
 
 TEST_F(FormViewKeys, ReturnPressesTheFocusedButtonAndTheDefaultButtonFromATextBox) {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +102,11 @@ TEST_F(HelpTest, F1OpensTheGuideAtTheWindowsSection) {
   struct {
     const char* window;
     const char* section;
-  } cases[] = {{"FrmMain", "main-menu"}, {"frmquote", "quote"}, {"FrmFF", "modify"}, {"frmexch", "exchange"}};
+  } cases[] = {{"FrmMain", "main-menu"},
+               {"frmquote", "quote"},
+               {"FrmFF", "modify"},
+               {"frmexch", "exchange"},
+               {"FrmHistory", "history"}};
   for (const auto& c : cases) {
     view::FormView* v = Show(c.window);
     ASSERT_NE(v, nullptr) << c.window;
@@ -121,6 +127,32 @@ TEST_F(HelpTest, CtrlShiftRSavesAProblemReportFromATaskWindow) {
   const fs::path report = folder / "reports" / "kelmfare-report-20261212-100000";
   EXPECT_TRUE(fs::exists(report / "version.txt"));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Kelm Fare | The problem report was saved in " + report.string() + "."});
+}
+
+// The report dialog opens in the reports folder, made when missing; the agent's Save takes
+// the proposed name there (not in the working folder).
+TEST_F(HelpTest, ReportDialogOpensInTheReportsFolderEvenBeforeItExists) {
+  const fs::path reports = folder / "reports";
+  const std::string proposed = (reports / "kelmfare-report-20261212-100000").string();
+  QString shownIn;
+  QTimer answer;  // the agent, once the dialog is up
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&shownIn, &answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    answer.stop();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      shownIn = dialog->directory().absolutePath();
+      static_cast<QDialog*>(dialog)->accept();  // the agent presses Save
+    } else {
+      modal->close();
+    }
+  });
+  answer.start();
+  const std::string chosen = desktop.GuiDesktop::ChooseNewFolder("Save a problem report", proposed);
+  EXPECT_EQ(shownIn.toStdString(), reports.string());
+  EXPECT_EQ(chosen, proposed);
+  EXPECT_TRUE(fs::is_directory(reports));
 }
 
 TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -257,6 +258,7 @@ std::string GuiDesktop::GuideSection(const std::string& formName) {
   if (formName == "frmquote") return "quote";
   if (formName == "FrmFF") return "modify";
   if (formName == "frmexch") return "exchange";
+  if (formName == "FrmHistory") return "history";
   return "main-menu";
 }
 
@@ -303,7 +305,9 @@ void GuiDesktop::LogSaved(const std::string& path) {
 
 std::string GuiDesktop::ChooseNewFolder(const std::string& title, const std::string& proposed) {
   // The folder is made by the caller, which refuses an existing one: the dialog asks nothing
-  // about overwriting.
+  // about overwriting. The folder it is proposed in is made first: the dialog would otherwise
+  // open in the working folder and the report land there.
+  QDir().mkpath(QFileInfo(QString::fromStdString(proposed)).absolutePath());
   QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
                                                 QString::fromStdString(proposed), QString(), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);

@@ -325,11 +325,16 @@ void FormView::SetBusy(bool busy) {
 
 void FormView::AssignMnemonics() {
   // Word starts first, then any letter or digit; the letters already taken are skipped.
+  // Command buttons choose first, so a check box never takes a button's letter.
   std::set<QChar> used;
   mnemonicText_.clear();
-  for (const auto& owned : form_.Controls()) {
-    if (owned->kind != ControlKind::Button) continue;
-    const QString caption = ToQt(static_cast<const Button&>(*owned).caption);
+  std::vector<const Control*> order;
+  for (ControlKind kind : {ControlKind::Button, ControlKind::CheckBox})
+    for (const auto& owned : form_.Controls())
+      if (owned->kind == kind) order.push_back(owned.get());
+  for (const Control* c : order) {
+    const QString caption = ToQt(c->kind == ControlKind::Button ? static_cast<const Button&>(*c).caption
+                                                                : static_cast<const CheckBox&>(*c).caption);
     int pick = -1;
     for (int pass = 0; pass < 2 && pick < 0; ++pass)
       for (int i = 0; i < caption.size(); ++i) {
@@ -346,7 +351,7 @@ void FormView::AssignMnemonics() {
       if (caption[i] == QChar('&')) text += QChar('&');
     }
     if (pick >= 0) used.insert(caption[pick].toUpper());
-    mnemonicText_[owned.get()] = text;
+    mnemonicText_[c] = text;
   }
 }
 
@@ -435,7 +440,8 @@ void FormView::RefreshItem(Item& it) {
     case ControlKind::CheckBox: {
       auto& m = static_cast<CheckBox&>(c);
       auto* b = static_cast<QCheckBox*>(w);
-      QString t = ToQt(m.caption);
+      auto mn = mnemonicText_.find(&c);
+      QString t = mn != mnemonicText_.end() ? mn->second : ToQt(m.caption);
       if (b->text() != t) b->setText(t);
       b->setChecked(m.value != 0);
       break;
@@ -461,9 +467,14 @@ void FormView::RefreshItem(Item& it) {
             p->setPlainText(ToQtLines(text));
           }
           it.shownText = text;
-          // The log shows its latest lines.
-          p->moveCursor(QTextCursor::End);
-          p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+          // A log shows its latest lines; a text read from the top, its first.
+          if (m.showEnd) {
+            p->moveCursor(QTextCursor::End);
+            p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
+          } else {
+            p->moveCursor(QTextCursor::Start);
+            p->verticalScrollBar()->setValue(0);
+          }
         }
       }
       break;
