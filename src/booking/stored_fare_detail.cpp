@@ -19,6 +19,9 @@ Decimal ImpliedDecimalAmount(const std::string& amount, int decimals) {
     sign = "-";
     s = s.substr(1);
   }
+  // More leading zeros than a Decimal keeps fractional digits: the value is 0 (and a host's
+  // absurd count must not make a string of that many zeros).
+  if (decimals > static_cast<int>(s.size()) + Decimal::kScaleDigits + 1) return Decimal();
   // Too few digits for the decimal places: the missing ones are leading zeros.
   if (static_cast<long>(s.size()) < decimals) s = std::string(static_cast<size_t>(decimals) - s.size(), '0') + s;
   long whole = static_cast<long>(s.size()) - decimals;

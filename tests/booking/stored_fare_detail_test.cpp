@@ -23,9 +23,19 @@ TEST(ImpliedDecimals, Amounts) {
     int decimals;
     const char* value;
   } cases[] = {
-      {"1500", 2, "15"}, {"0350", 2, "3.5"},     {"380", 2, "3.8"},
-      {"50", 2, "0.5"},  {"5", 2, "0.05"},  // fewer digits than decimal places
-      {"380", 0, "380"}, {"12345", 3, "12.345"}, {"", 2, "0"},
+      {"1500", 2, "15"},
+      {"0350", 2, "3.5"},
+      {"380", 2, "3.8"},
+      {"50", 2, "0.5"},
+      {"5", 2, "0.05"},  // fewer digits than decimal places
+      {"380", 0, "380"},
+      {"12345", 3, "12.345"},
+      {"", 2, "0"},
+      // Beyond the fractional digits a Decimal keeps; a huge count reads as 0, at once.
+      {"5", 10, "0.0000000005"},
+      {"5", 11, "0"},
+      {"-5", 12, "0"},
+      {"5", 2000000000, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.amount) + " / " + std::to_string(c.decimals));
