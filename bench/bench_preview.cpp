@@ -19,6 +19,7 @@
 
 #include "app/frm_main.h"
 #include "bench_support.h"
+#include "bench_views.h"
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
 #include "forms/controls.h"
@@ -33,88 +34,10 @@ namespace {
 
 using namespace kf::bench;
 
-// Message boxes answered with their first button and kept; each shown window gets its Qt
-// view, refreshed after every event as the GUI does.
-class ViewDesktop : public kf::Desktop {
- public:
-  std::vector<std::string> boxes;
-
-  int MsgBox(const std::string& text, int code, const std::string& title) override {
-    boxes.push_back(title + " | " + text);
-    int n = 0;
-    return kf::ButtonFromName(kf::ButtonsOf(code, n)[0]);
-  }
-  void FormShown(kf::Form& form) override {
-    auto& v = views_[&form];
-    if (!v) v = std::make_unique<kf::view::FormView>(form, [this] { RefreshViews(); });
-    v->Refresh();
-    v->show();
-  }
-  void FormHidden(kf::Form& form) override {
-    if (auto it = views_.find(&form); it != views_.end()) it->second->hide();
-  }
-  bool OpenDocument(const std::string&) override { return false; }
-
-  // Runs an event of a window through its view: the handler, then every view refreshed.
-  void Run(kf::Form& form, const std::function<void()>& handler) { views_.at(&form)->Run(handler); }
-  void RefreshViews() {
-    for (auto& [form, v] : views_)
-      if (form->visible) v->Refresh();
-  }
-  void DropViews() { views_.clear(); }
-
- protected:
-  void OnEndProgram() override {}
-
- private:
-  std::map<kf::Form*, std::unique_ptr<kf::view::FormView>> views_;
-};
-
-// The scenario file of `fares` filed fares, written once per fare count.
-const std::string& ScenarioFile(int fares) {
-  static TempFolder folder;
-  static std::map<int, std::string> files;
-  auto& path = files[fares];
-  if (path.empty()) {
-    kf::training::GroupBooking b;
-    b.filedFares = fares;
-    path = WriteFile(folder.path, "group" + std::to_string(fares) + ".json", kf::training::GroupBookingScenario(b));
-  }
-  return path;
-}
-
 // One program run on a fresh training host, kept for the whole benchmark.
-struct Session {
-  TempFolder folder;
-  kf::Environment env = BenchEnvironment(folder.path);
-  std::unique_ptr<kf::TrainingHost> training;
-  std::unique_ptr<TimedHost> host;
-  ViewDesktop desktop;
-  std::unique_ptr<kf::Context> ctx;
+struct Session : ViewSession {
+  using ViewSession::ViewSession;
 
-  explicit Session(int fares) {
-    kf::TrainingOptions o;
-    o.scenarioPath = ScenarioFile(fares);
-    o.settingsFolder = folder.path + "/";
-    o.answerDelayMs = 0;
-    o.env = &env;
-    training = std::make_unique<kf::TrainingHost>(o);
-    host = std::make_unique<TimedHost>(*training);
-    ctx = std::make_unique<kf::Context>(*host, desktop, env);
-    kf::RegisterForms(*ctx);
-    ctx->forms.Show("FrmMain");
-  }
-  ~Session() {
-    desktop.DropViews();
-    ctx.reset();
-  }
-
-  template <typename T>
-  T& Window(const std::string& name) {
-    kf::Form* f = ctx->forms.Get(name);
-    if (!f) throw std::runtime_error("no window " + name);
-    return *static_cast<T*>(f);
-  }
   // One agent input on a window: the handler run as the window's event.
   void Run(kf::Form& form, const std::function<void()>& handler) { desktop.Run(form, handler); }
   void Click(kf::Form& form, kf::Button& b) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "booking/exchange_booking.h"
+#include "common/number.h"
 #include "common/text.h"
 #include "exchange/taxes.h"
 
@@ -135,6 +136,9 @@ std::string AmountText(const std::string& digits, const std::string& decimalPlac
   const long n = ValInt(decimalPlaces);
   if (n <= 0) return digits + ".";
   std::string d = digits;
+  // More leading zeros than a Decimal keeps fractional digits: the amount reads as 0, and a
+  // host's absurd count must not build a text of that many zeros.
+  if (n > static_cast<long>(d.size()) + Decimal::kScaleDigits + 1) return "0.";
   // Fewer digits than decimal places: the missing ones are leading zeros (5 with 2 is .05).
   if (static_cast<long>(d.size()) < n) d = std::string(static_cast<size_t>(n) - d.size(), '0') + d;
   return Left(d, static_cast<long>(d.size()) - n) + "." + Right(d, n);

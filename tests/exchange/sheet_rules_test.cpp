@@ -118,6 +118,10 @@ TEST(AmountText, DigitsWithTheirDecimalPlaces) {
   EXPECT_EQ(AmountText("10050", "2"), "100.50");
   EXPECT_EQ(AmountText("5", "2"), ".05");
   EXPECT_EQ(AmountText("2500000", "0"), "2500000.");
+  // As many decimal places as a Decimal keeps still place the point; an absurd count from
+  // the host reads as 0 without building a text of that many zeros.
+  EXPECT_EQ(AmountText("5", "11"), ".00000000005");
+  EXPECT_EQ(AmountText("5", "2000000000"), "0.");
 }
 
 TEST(FlightText, NumberCarrierFlightClassDate) {
