@@ -27,11 +27,11 @@ FrmMain::FrmMain(Context& ctx)
   cmdModify.geo = {480, 1020, 1815, 495};
   cmdExch.caption = "Exchange";
   cmdExch.geo = {480, 1800, 1815, 495};
-  // The fare history of the write actions, below the three tasks.
+  // The fare history and the problem report below the three tasks, as wide as the longest caption.
   cmdHistory.caption = "History";
-  cmdHistory.geo = {480, 2520, 1815, 405};
+  cmdHistory.geo = {255, 2520, 2265, 405};
   cmdReport.caption = "Save a problem report";
-  cmdReport.geo = {255, 3045, 2265, 405};
+  cmdReport.geo = {255, 3030, 2265, 405};
   cmdQuote.onClick = [this] { Open("frmquote"); };
   cmdModify.onClick = [this] { Open("FrmFF"); };
   cmdExch.onClick = [this] { Open("frmexch"); };

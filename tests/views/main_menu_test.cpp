@@ -90,8 +90,8 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   } buttons[] = {{"cmdQuote", "&Quote fare", QRect(32, 16, 121, 33)},
                  {"cmdModify", "&Modify fare", QRect(32, 68, 121, 33)},
                  {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)},
-                 {"cmdHistory", "&History", QRect(32, 168, 121, 27)},
-                 {"cmdReport", "&Save a problem report", QRect(17, 203, 151, 27)}};
+                 {"cmdHistory", "&History", QRect(17, 168, 151, 27)},
+                 {"cmdReport", "&Save a problem report", QRect(17, 202, 151, 27)}};
   for (const auto& b : buttons) {
     auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
     ASSERT_NE(w, nullptr) << b.name;
