@@ -12,6 +12,7 @@
 #include "app/script_runner.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "forms/form.h"
 #include "forms/host_calls.h"
 #include "history/history_file.h"
@@ -24,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A folder of the test's own, with KELMFARE_HISTORY_DIR pointing into it.
 class HistoryRun : public ::testing::Test {
@@ -106,7 +100,7 @@ TEST_F(HistoryRun, RecordedExchangeReplaysOnTheTapeHostWithTheSameTranscript) {
   ASSERT_EQ(Run(std::string("host training\n") + kExchange, tape), 0) << err;
   const std::string live = out;
   ASSERT_NE(live.find("Fare updated successfully"), std::string::npos) << live;
-  json j = json::parse(ReadAll(tape));
+  json j = json::parse(ReadFileText(tape));
   EXPECT_EQ(j["terminal"].size(), LinesAfter(live, "", "> ").size());
   EXPECT_EQ(j["xml"].size(), LinesAfter(live, "", "X ").size());
 
@@ -200,7 +194,7 @@ class TamperedSave : public HistoryRun {
   json Record() {
     Run(script, (dir / "t.json").string());
     fs::remove_all(history);
-    return json::parse(ReadAll(dir / "t.json"));
+    return json::parse(ReadFileText(dir / "t.json"));
   }
   // The second "FBF" item of the tape.
   json& SecondFbf(json& tape) {

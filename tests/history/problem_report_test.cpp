@@ -13,18 +13,12 @@
 
 #include "app/script_runner.h"
 #include "common/errors.h"
+#include "common/files.h"
 
 namespace kf {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
@@ -71,11 +65,11 @@ TEST_F(ProblemReportTest, HoldsTheRecordingLogsHistoryAndVersion) {
   EXPECT_EQ(Names(out), (std::vector<std::string>{"FrmFF.log", "history-ABC123.jsonl", "kelmfare.log",
                                                   "session.tape.json", "version.txt"}));
   EXPECT_EQ(written.size(), 5u);
-  EXPECT_EQ(ReadAll(out / "session.tape.json"), "{\"terminal\":[]}\n");
-  EXPECT_EQ(ReadAll(out / "history-ABC123.jsonl"), "{\"locator\":\"ABC123\"}\n");
-  EXPECT_EQ(ReadAll(out / "FrmFF.log"), "Saved FF1\r\n");
-  EXPECT_EQ(ReadAll(out / "kelmfare.log"), "*FB1P1\r\n");
-  const std::string about = ReadAll(out / "version.txt");
+  EXPECT_EQ(ReadFileText(out / "session.tape.json"), "{\"terminal\":[]}\n");
+  EXPECT_EQ(ReadFileText(out / "history-ABC123.jsonl"), "{\"locator\":\"ABC123\"}\n");
+  EXPECT_EQ(ReadFileText(out / "FrmFF.log"), "Saved FF1\r\n");
+  EXPECT_EQ(ReadFileText(out / "kelmfare.log"), "*FB1P1\r\n");
+  const std::string about = ReadFileText(out / "version.txt");
   EXPECT_NE(about.find("kelmfare 1.2.3\r\n"), std::string::npos) << about;
   EXPECT_NE(about.find("Booking: ABC123\r\n"), std::string::npos) << about;
   EXPECT_NE(about.find("Host: training\r\n"), std::string::npos) << about;
@@ -86,7 +80,7 @@ TEST_F(ProblemReportTest, WithoutRecordingOrBookingOnlyTheVersionIsWritten) {
   r.version = "1.2.3";
   SaveProblemReport((dir / "r").string(), r);
   EXPECT_EQ(Names(dir / "r"), std::vector<std::string>{"version.txt"});
-  const std::string about = ReadAll(dir / "r" / "version.txt");
+  const std::string about = ReadFileText(dir / "r" / "version.txt");
   EXPECT_NE(about.find("Session recording: off"), std::string::npos) << about;
   EXPECT_NE(about.find("Booking: none seen"), std::string::npos) << about;
 }
@@ -142,7 +136,7 @@ TEST_F(ProblemReportTest, FailuresNameTheFolderOrFile) {
       EXPECT_NE(e.description().find(c.named), std::string::npos) << e.description();
     }
   }
-  EXPECT_EQ(ReadAll(fs::path(existing) / "version.txt"), "keep me");
+  EXPECT_EQ(ReadFileText(fs::path(existing) / "version.txt"), "keep me");
 }
 
 TEST(ProblemReportFolder, IsNamedWithDateAndTimeBesideTheHistory) {
@@ -172,7 +166,7 @@ TEST_F(ProblemReportTest, MainMenuButtonSavesTheSession) {
   const auto names = Names(report);
   for (const char* name : {"session.tape.json", "version.txt"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-  EXPECT_EQ(ReadAll(report / "session.tape.json"), ReadAll(dir / "tape.json"));
+  EXPECT_EQ(ReadFileText(report / "session.tape.json"), ReadFileText(dir / "tape.json"));
   bool history = false;
   for (const std::string& n : names) history = history || n.rfind("history-", 0) == 0;
   EXPECT_TRUE(history) << o.str();

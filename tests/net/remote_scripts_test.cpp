@@ -5,19 +5,13 @@
 #include <sstream>
 
 #include "app/script_runner.h"
+#include "common/files.h"
 #include "server_fixture.h"
 
 namespace kf::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The script with its host line pointing at the server: "host training [FILE]" becomes
 // "host remote URL/STEM" (STEM of FILE, or default). The host line writes nothing to the
@@ -53,7 +47,7 @@ TEST_F(RemoteScripts, EveryScriptGivesTheTrainingHostsTranscript) {
     SCOPED_TRACE(script.string());
     // Each script starts on a fresh booking, as it does on the built-in host.
     ASSERT_EQ(Call(kTrainerToken, "POST", "/v1/admin/reset", "{}").status, 200);
-    std::string text = ReadAll(script);
+    std::string text = ReadFileText(script);
     ASSERT_NE(text.find("host training"), std::string::npos) << "a script for the training host";
     fs::path copy = script;
     copy.replace_extension(".remote.kfs");
@@ -64,7 +58,7 @@ TEST_F(RemoteScripts, EveryScriptGivesTheTrainingHostsTranscript) {
     EXPECT_EQ(rc, 0) << err.str();
     fs::path expected = script;
     expected.replace_extension(".expected");
-    EXPECT_EQ(out.str(), ReadAll(expected));
+    EXPECT_EQ(out.str(), ReadFileText(expected));
   }
 }
 
