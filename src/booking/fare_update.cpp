@@ -213,7 +213,7 @@ FareUpdateResult SendFareUpdateEntries(Context& ctx, const std::vector<std::stri
     try {
       SendEntry(ctx.host, ctx.env, kCancelEntry, log);
     } catch (const RuntimeError& e) {
-      log.SetText(log.Text() + CRLF + "FBI could not be sent: " + e.description());
+      log.Append(CRLF + "FBI could not be sent: " + e.description());
     }
     return result;
   };

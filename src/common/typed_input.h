@@ -1,6 +1,7 @@
 // Checks of what the agent types into a grid cell: dates and amounts. Typed text is checked
 // strictly (never read leniently) so that nothing malformed reaches an entry.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ struct TypedResult {
 TypedResult ParseTypedDate(std::string_view text, const Date& today);
 
 // What an amount cell holds besides its amount.
-enum class AmountForm {
+enum class AmountForm : uint8_t {
   Plain,     // 125.50
   Currency,  // three-letter currency and the amount: USD125.50
   TaxItem,   // two-character tax code and the amount: US12.50, C48.00

@@ -110,7 +110,7 @@ class TicketModifierStage {
   }
 
  private:
-  void Log(const std::string& text) { log_.SetText(log_.Text() + CRLF + text); }
+  void Log(const std::string& text) { log_.Append(CRLF + text); }
   void LogEntry(const std::string& entry) { Log(">" + entry); }
   std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, log_); }
 

@@ -70,7 +70,7 @@ void FrmFF::ApplyToSelected() {
     for (int r = buttonRow; r <= src.MaxRows(); ++r)
       for (int k = kFirstTickBox; k <= kLastVisible; ++k)
         if (src.At(k, r).type == CellType::CheckBox && src.Value(k, r) == 1)
-          names.push_back(UCase(src.At(k, r).caption));
+          names.push_back(UCase(src.At(k, r).caption.str()));
 
   int count = 0;
   for (int t = 1; t <= g.SheetCount(); ++t) {

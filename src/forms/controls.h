@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grid/grid.h"
@@ -61,6 +62,11 @@ struct TextBox : Control {
   const std::string& Text() const { return text_; }
   void SetText(const std::string& t) {
     text_ = t;
+    if (onChange) onChange();
+  }
+  // Adds to the end in place: a log that grows all session is not copied whole per line.
+  void Append(std::string_view t) {
+    text_ += t;
     if (onChange) onChange();
   }
 

@@ -10,8 +10,8 @@ namespace kf {
 
 std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log) {
   std::string result = SendEntryText(host, entry);
-  log.SetText(log.Text() + CRLF + env.NowText());
-  log.SetText(log.Text() + CRLF + result);
+  log.Append(CRLF + env.NowText());
+  log.Append(CRLF + result);
   return result;
 }
 

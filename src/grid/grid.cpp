@@ -1,12 +1,61 @@
 #include "grid/grid.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 
 #include "common/errors.h"
 #include "common/number.h"
 #include "common/text.h"
 
 namespace kf {
+
+namespace {
+
+// The font names seen so far; index 0 is the empty name. A deque keeps each name in place.
+struct FontNames {
+  std::mutex lock;
+  std::deque<std::string> names{std::string()};
+  std::unordered_map<std::string_view, uint16_t> ids;
+};
+
+FontNames& Fonts() {
+  static FontNames fonts;
+  return fonts;
+}
+
+}  // namespace
+
+FontName::FontName(std::string_view name) {
+  if (name.empty()) return;
+  FontNames& f = Fonts();
+  std::lock_guard<std::mutex> guard(f.lock);
+  if (auto it = f.ids.find(name); it != f.ids.end()) {
+    id_ = it->second;
+    return;
+  }
+  // Names come from the program's own code, so the table stays tiny; were it ever full, a
+  // new name would read as no name (the view's default font) rather than as another font.
+  if (f.names.size() > UINT16_MAX) return;
+  const std::string& kept = f.names.emplace_back(name);
+  id_ = static_cast<uint16_t>(f.names.size() - 1);
+  f.ids.emplace(kept, id_);
+}
+
+const std::string& FontName::str() const {
+  FontNames& f = Fonts();
+  std::lock_guard<std::mutex> guard(f.lock);
+  return f.names[id_];
+}
+
+const std::string& RareText::str() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
+// Grids hold tens of thousands of cells: a larger cell costs memory and time at every open.
+static_assert(sizeof(Cell) <= 72, "a grid cell should stay small");
 
 Sheet::Sheet() {
   SetMaxRows(0);
@@ -230,10 +279,11 @@ int AddGridRow(Grid& grid) {
   Sheet& s = grid.S();
   s.SetMaxRows(s.MaxRows() + 1);
   int row = s.MaxRows();
+  static const FontName courier("Courier New");
   for (int col = 1; col <= s.MaxCols(); ++col) {
     Cell& c = s.At(col, row);
     c.charCase = CharCase::Upper;
-    c.fontName = "Courier New";
+    c.fontName = courier;
     c.fontSize = 9;
   }
   return row;

@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/typed_input.h"
@@ -28,18 +30,66 @@ enum class CellType : uint8_t { Edit, Number, Date, Button, CheckBox };
 enum class HAlign : uint8_t { Left, Center, Right };
 enum class CharCase : uint8_t { Normal, Upper };
 
-// The members are ordered largest first, so that the cell carries no padding between them.
+// A font name kept as a small number: a grid holds tens of thousands of cells and only a
+// handful of fonts. Names are kept for the life of the program; the empty name is 0.
+class FontName {
+ public:
+  FontName() = default;
+  FontName(std::string_view name);  // NOLINT: assigned from texts like a string
+  FontName(const char* name) : FontName(std::string_view(name)) {}
+  FontName(const std::string& name) : FontName(std::string_view(name)) {}
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }  // NOLINT: read like a string
+  bool empty() const { return id_ == 0; }
+  friend bool operator==(const FontName& a, const FontName& b) { return a.id_ == b.id_; }
+  friend bool operator==(const FontName& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const FontName& a, const char* b) { return a.str() == b; }
+
+ private:
+  uint16_t id_ = 0;
+};
+
+// A text most cells never have (a check box's caption, a note): one pointer when empty.
+class RareText {
+ public:
+  RareText() = default;
+  RareText(const RareText& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
+  RareText(RareText&&) noexcept = default;
+  RareText& operator=(const RareText& o) {
+    if (this != &o) text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+    return *this;
+  }
+  RareText& operator=(RareText&&) noexcept = default;
+  RareText& operator=(std::string t) {
+    if (t.empty())
+      text_.reset();
+    else
+      text_ = std::make_unique<std::string>(std::move(t));
+    return *this;
+  }
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }  // NOLINT: read like a string
+  bool empty() const { return !text_; }
+  void clear() { text_.reset(); }
+  friend bool operator==(const RareText& a, std::string_view b) { return std::string_view(a.str()) == b; }
+
+ private:
+  std::unique_ptr<std::string> text_;
+};
+
+// A cell is kept small (72 bytes): a modify-fare window at a hundred filed fares holds some
+// 57,000 of them, and every byte of a new one is memory the system must hand over.
 struct Cell {
   // Edit, number and date cells: their text. Check box: its value "0" or "1" ("" when never
   // set). Button: its caption.
   std::string text;
-  std::string caption;  // a check box's caption
-  std::string note;
-  std::string fontName;
-  double fontSize = 0;
+  RareText caption;  // a check box's caption
+  RareText note;
+  float fontSize = 0;
   Rgb back = kWhite;
   Rgb fore = kBlack;
-  int decimals = 2;  // number cells
+  FontName fontName;
+  int8_t decimals = 2;  // number cells
   CellType type = CellType::Edit;
   HAlign align = HAlign::Left;
   CharCase charCase = CharCase::Normal;

@@ -43,6 +43,40 @@ TEST(AddGridRow, ManyRowsEachWithEveryColumnAfterResizes) {
   EXPECT_EQ(s.Text(30, 200), "LAST");
 }
 
+// A cell keeps its rare texts and font compactly; a copy must still be a copy of its own.
+TEST(Cell, CopiesKeepTheirOwnCaptionNoteAndFont) {
+  Sheet s;
+  s.Reset(2);
+  s.SetMaxRows(1);
+  Cell& c = s.At(1, 1);
+  c.caption = "SMITH/JOHN MR";
+  c.note = "Old value = ABC";
+  c.fontName = "Verdana";
+  Cell copy = c;
+  c.caption = "JONES/ANN MS";
+  c.note.clear();
+  c.fontName = "Courier New";
+  EXPECT_EQ(copy.caption, "SMITH/JOHN MR");
+  EXPECT_EQ(copy.note, "Old value = ABC");
+  EXPECT_EQ(copy.fontName, "Verdana");
+  EXPECT_EQ(c.caption, "JONES/ANN MS");
+  EXPECT_TRUE(c.note.empty());
+  EXPECT_EQ(c.note, "");
+  // An empty text or name is no text or name at all.
+  c.caption = std::string();
+  c.fontName = "";
+  EXPECT_TRUE(c.caption.empty());
+  EXPECT_TRUE(c.fontName.empty());
+  EXPECT_EQ(FontName("Verdana"), copy.fontName);
+  EXPECT_FALSE(FontName("Verdana ") == copy.fontName);
+  // Copying a whole sheet (the header row is copied when rows are cleared) keeps them too.
+  s.At(2, 0).caption = "PAX";
+  s.At(2, 0).note = "header note";
+  s.ClearRows();
+  EXPECT_EQ(s.At(2, 0).caption, "PAX");
+  EXPECT_EQ(s.At(2, 0).note, "header note");
+}
+
 TEST(Grid, AgentActionsFireEvents) {
   Grid g;
   g.SetSheetCount(2);
