@@ -45,10 +45,7 @@ std::string NewSessionId() {
   return id;
 }
 
-struct Refusal {
-  net::ErrorKind kind;
-  std::string text;
-};
+using net::Refusal;
 
 // One protocol session: the host objects on their own apartment thread. Calls on it run
 // one at a time.
@@ -89,35 +86,6 @@ struct BridgeServer::Impl {
     res.body = net::ErrorBody(kind, text);
   }
 
-  // The token holder's name; every token is compared, each in constant time.
-  std::optional<std::string> Caller(const HttpRequest& req) const {
-    std::string auth = req.Header("authorization");
-    const std::string prefix = "Bearer ";
-    if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    std::string_view token(auth.data() + prefix.size(), auth.size() - prefix.size());
-    const net::TokenEntry* found = nullptr;
-    for (const auto& t : setup.tokens)
-      if (net::ConstantTimeEquals(token, t.token)) found = &t;
-    if (!found) return std::nullopt;
-    return found->name;
-  }
-
-  static json Body(const HttpRequest& req) {
-    if (req.body.empty()) return json::object();
-    json j = json::parse(req.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw Refusal{net::kBadRequest, "the body is not a JSON object"};
-    return j;
-  }
-  static std::string Text(const json& j, const char* key, bool required) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) {
-      if (required) throw Refusal{net::kBadRequest, std::string("\"") + key + "\" is missing"};
-      return std::string();
-    }
-    if (!it->is_string()) throw Refusal{net::kBadRequest, std::string("\"") + key + "\" must be a string"};
-    return it->get<std::string>();
-  }
-
   std::shared_ptr<Session> SessionFor(const std::string& who, const std::string& id) {
     std::lock_guard lock(mutex);
     auto it = sessions.find(id);
@@ -136,8 +104,8 @@ struct BridgeServer::Impl {
   }
 
   void OpenSession(const std::string& who, const HttpRequest& req, HttpResponse& res) {
-    json body = Body(req);
-    std::string scenario = Text(body, "scenario", false);  // a real host has no scenarios
+    json body = net::BodyObject(req.body);
+    std::string scenario = net::TextField(body, "scenario", false);  // a real host has no scenarios
     if (!scenario.empty() && !net::IsSafeName(scenario)) throw Refusal{net::kBadRequest, "not a scenario name"};
     auto s = std::make_shared<Session>();
     s->owner = who;
@@ -185,9 +153,9 @@ struct BridgeServer::Impl {
 
   void Entry(const std::string& who, const std::string& id, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, id);
-    json body = Body(req);
-    std::string text = Text(body, "text", true);
-    Text(body, "today", false);  // checked for its type; a real host keeps its own date
+    json body = net::BodyObject(req.body);
+    std::string text = net::TextField(body, "text", true);
+    net::TextField(body, "today", false);  // checked for its type; a real host keeps its own date
     Page page;
     OnHost(*s, [&] { page = s->host->Entry(text); });
     Answer(res, PageJson(page));
@@ -195,7 +163,7 @@ struct BridgeServer::Impl {
 
   void More(const std::string& who, const std::string& id, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, id);
-    Body(req);
+    net::BodyObject(req.body);
     Page page;
     OnHost(*s, [&] { page = s->host->More(); });
     Answer(res, PageJson(page));
@@ -203,10 +171,10 @@ struct BridgeServer::Impl {
 
   void Xml(const std::string& who, const std::string& id, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, id);
-    json body = Body(req);
-    std::string request = Text(body, "request", true);
-    std::string header = Text(body, "header", false);
-    Text(body, "today", false);
+    json body = net::BodyObject(req.body);
+    std::string request = net::TextField(body, "request", true);
+    std::string header = net::TextField(body, "header", false);
+    net::TextField(body, "today", false);
     std::string answer;
     OnHost(*s, [&] { answer = s->host->Xml(request, header); });
     Answer(res, {{"answer", answer}});
@@ -258,7 +226,7 @@ struct BridgeServer::Impl {
     else if ((p == "/v1/admin/reset" && m == "POST") || (p == "/v1/admin/activity" && m == "GET"))
       route = Route::Admin;
     try {
-      auto who = Caller(req);
+      auto who = net::BearerCaller(req.Header("authorization"), setup.tokens);
       // Without a valid token every path is unauthorized, so paths cannot be probed.
       if (!who) throw Refusal{net::kUnauthorized, "a valid bearer token is needed"};
       switch (route) {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "training/tape_take.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -115,21 +117,6 @@ struct Tape {
       item.fails = it.contains("fail");
       xml.push_back(std::move(item));
     }
-  }
-
-  // The first unused matching item, else the last matching one (as the tape host takes them).
-  template <typename Match>
-  static const Item* Take(std::vector<Item>& items, Match match) {
-    Item* last = nullptr;
-    for (Item& it : items) {
-      if (!match(it)) continue;
-      if (!it.used) {
-        it.used = true;
-        return &it;
-      }
-      last = &it;
-    }
-    return last;
   }
 };
 
@@ -299,7 +286,7 @@ class Terminal : public Automation {
         std::unique_lock lock(g_tape.mutex);
         g_tape.Load();
         if (!g_tape.error.empty()) throw Raise{Wide(g_tape.error), E_FAIL};
-        const Item* item = Tape::Take(g_tape.terminal, [&](const Item& it) { return it.key == entry; });
+        const Item* item = kf::TakeTapeItem(g_tape.terminal, [&](const Item& it) { return it.key == entry; });
         if (!item) {
           lines_ = {L"NO ANSWER ON TAPE"};
           return S_OK;
@@ -359,7 +346,7 @@ class XmlSession : public Automation {
     g_tape.Load();
     if (!g_tape.error.empty()) throw Raise{Wide(g_tape.error), E_FAIL};
     const Item* item =
-        Tape::Take(g_tape.xml, [&](const Item& it) { return request.find(it.key) != std::wstring::npos; });
+        kf::TakeTapeItem(g_tape.xml, [&](const Item& it) { return request.find(it.key) != std::wstring::npos; });
     if (!item) {
       SetText(out, L"<NoAnswerOnTape/>");
       return S_OK;

@@ -79,11 +79,7 @@ std::vector<std::string> LinesToUtf8(const std::vector<std::string>& lines) {
   return out;
 }
 
-// A refusal of the request, answered as a protocol error.
-struct Refusal {
-  net::ErrorKind kind;
-  std::string text;
-};
+using net::Refusal;
 
 // One trainee's booking on one scenario. Its mutex is held for every call that reads or
 // changes it, so no two requests ever work on it at once.
@@ -142,34 +138,9 @@ struct HostServer::Impl {
     res.status = kind.status;
     res.set_content(net::ErrorBody(kind, text), "application/json");
   }
-
-  // The name of the token holder; every token is compared, in constant time each.
+  // The token holder's name, if the request carries a known token.
   std::optional<std::string> Caller(const httplib::Request& req) const {
-    std::string auth = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    std::string_view token(auth.data() + prefix.size(), auth.size() - prefix.size());
-    const net::TokenEntry* found = nullptr;
-    for (const auto& t : options.tokens)
-      if (net::ConstantTimeEquals(token, t.token)) found = &t;
-    if (!found) return std::nullopt;
-    return found->name;
-  }
-
-  static json Body(const httplib::Request& req) {
-    if (req.body.empty()) return json::object();
-    json j = json::parse(req.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw Refusal{net::kBadRequest, "the body is not a JSON object"};
-    return j;
-  }
-  static std::string Text(const json& j, const char* key, bool required) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) {
-      if (required) throw Refusal{net::kBadRequest, std::string("\"") + key + "\" is missing"};
-      return std::string();
-    }
-    if (!it->is_string()) throw Refusal{net::kBadRequest, std::string("\"") + key + "\" must be a string"};
-    return it->get<std::string>();
+    return net::BearerCaller(req.get_header_value("Authorization"), options.tokens);
   }
 
   // Runs a handler with the caller known, turning refusals and faults into error answers.
@@ -278,15 +249,15 @@ struct HostServer::Impl {
     std::unique_lock lock(s.booking->mutex, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::milliseconds(options.busyWaitMs)))
       throw Refusal{net::kBusy, "the booking is busy with another call; try again"};
-    s.booking->today = ParseDay(Text(body, "today", false));
+    s.booking->today = ParseDay(net::TextField(body, "today", false));
     return lock;
   }
 
   // --- the calls ---
 
   void OpenSession(const std::string& who, const httplib::Request& req, httplib::Response& res) {
-    json body = Body(req);
-    std::string scenario = Text(body, "scenario", false);
+    json body = net::BodyObject(req.body);
+    std::string scenario = net::TextField(body, "scenario", false);
     if (scenario.empty()) scenario = net::kDefaultScenario;
     if (!net::IsSafeName(scenario)) throw Refusal{net::kBadRequest, "not a scenario name: " + scenario};
     auto s = std::make_shared<Session>();
@@ -314,8 +285,8 @@ struct HostServer::Impl {
 
   void Entry(const std::string& who, const httplib::Request& req, httplib::Response& res) {
     auto s = SessionFor(who, req.matches[1]);
-    json body = Body(req);
-    std::string text = Utf8ToCp1252(Text(body, "text", true));
+    json body = net::BodyObject(req.body);
+    std::string text = Utf8ToCp1252(net::TextField(body, "text", true));
     Note(who, s->booking->scenario, "entry", Cp1252ToUtf8(UnwrapEntry(text)));
     auto lock = LockBooking(*s, body);
     std::vector<std::vector<std::string>> pages = s->booking->host->AnswerEntry(UnwrapEntry(text));
@@ -330,7 +301,7 @@ struct HostServer::Impl {
 
   void More(const std::string& who, const httplib::Request& req, httplib::Response& res) {
     auto s = SessionFor(who, req.matches[1]);
-    json body = Body(req);
+    json body = net::BodyObject(req.body);
     auto lock = LockBooking(*s, body);
     std::vector<std::string> page;
     if (!s->pending.empty()) {
@@ -342,9 +313,9 @@ struct HostServer::Impl {
 
   void Xml(const std::string& who, const httplib::Request& req, httplib::Response& res) {
     auto s = SessionFor(who, req.matches[1]);
-    json body = Body(req);
-    std::string request = Text(body, "request", true);
-    Text(body, "header", false);  // checked for its type; the training host needs no header
+    json body = net::BodyObject(req.body);
+    std::string request = net::TextField(body, "request", true);
+    net::TextField(body, "header", false);  // checked for its type; the training host needs no header
     Note(who, s->booking->scenario, "xml", request);
     auto lock = LockBooking(*s, body);
     Answer(res, {{"answer", s->booking->host->AnswerXml(Utf8ToCp1252(request))}});
@@ -364,8 +335,8 @@ struct HostServer::Impl {
   }
 
   void Reset(const std::string&, const httplib::Request& req, httplib::Response& res) {
-    json body = Body(req);
-    std::string trainee = Text(body, "trainee", false), scenario = Text(body, "scenario", false);
+    json body = net::BodyObject(req.body);
+    std::string trainee = net::TextField(body, "trainee", false), scenario = net::TextField(body, "scenario", false);
     if (!trainee.empty() && !net::IsSafeName(trainee)) throw Refusal{net::kBadRequest, "not a trainee name"};
     if (!scenario.empty() && !net::IsSafeName(scenario)) throw Refusal{net::kBadRequest, "not a scenario name"};
     auto wanted = [&](const std::string& t, const std::string& s) {

@@ -153,6 +153,35 @@ std::optional<std::vector<TokenEntry>> ParseTokenFile(const std::string& text, c
   return out;
 }
 
+std::optional<std::string> BearerCaller(std::string_view authorization, const std::vector<TokenEntry>& tokens) {
+  const std::string_view prefix = "Bearer ";
+  if (authorization.size() <= prefix.size() || authorization.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::string_view token = authorization.substr(prefix.size());
+  // No early end: which token matched, if any, does not show in the time taken.
+  const TokenEntry* found = nullptr;
+  for (const auto& t : tokens)
+    if (ConstantTimeEquals(token, t.token)) found = &t;
+  if (!found) return std::nullopt;
+  return found->name;
+}
+
+nlohmann::json BodyObject(std::string_view body) {
+  if (body.empty()) return nlohmann::json::object();
+  nlohmann::json j = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw Refusal{kBadRequest, "the body is not a JSON object"};
+  return j;
+}
+
+std::string TextField(const nlohmann::json& body, const char* key, bool required) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) {
+    if (required) throw Refusal{kBadRequest, std::string("\"") + key + "\" is missing"};
+    return std::string();
+  }
+  if (!it->is_string()) throw Refusal{kBadRequest, std::string("\"") + key + "\" must be a string"};
+  return it->get<std::string>();
+}
+
 bool SplitListen(const std::string& text, std::string& address, int& port) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;

@@ -1,6 +1,7 @@
 // The host protocol shared by the remote host (client) and kelmfare-hostd (server): limits,
 // time-outs, error codes, the remote URL and the token files. doc/host-protocol.md describes it.
 #pragma once
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ std::string ErrorBody(const ErrorKind& kind, const std::string& text);
 // The code for an HTTP status without a body of ours (the HTTP library's own refusals).
 ErrorKind ErrorForStatus(int status);
 
+// A request refused: answered with the kind's status and ErrorBody(kind, text).
+struct Refusal {
+  ErrorKind kind;
+  std::string text;
+};
+
 // Compares two secrets in time that depends only on their lengths, never on where they differ.
 bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
@@ -64,6 +71,17 @@ struct TokenEntry {
 };
 std::optional<std::vector<TokenEntry>> ParseTokenFile(const std::string& text, const std::string& fileName,
                                                       std::string& error);
+
+// The servers' reading of a request. The name of the token holder for an Authorization header
+// value "Bearer TOKEN"; none when the value is not that or the token is unknown. Every token
+// is compared, each in constant time.
+std::optional<std::string> BearerCaller(std::string_view authorization, const std::vector<TokenEntry>& tokens);
+// The request body as a JSON object (an empty body is an empty object); throws Refusal
+// (bad_request) when it is not one.
+nlohmann::json BodyObject(std::string_view body);
+// The string field `key` of a body object: "" when missing or null and not required. Throws
+// Refusal (bad_request) when a required field is missing or the field is not a string.
+std::string TextField(const nlohmann::json& body, const char* key, bool required);
 
 // "ADDR:PORT" -> address and port; false when unusable.
 bool SplitListen(const std::string& text, std::string& address, int& port);

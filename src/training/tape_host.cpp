@@ -1,7 +1,6 @@
 #include "training/tape_host.h"
 
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "host/paged_terminal.h"
+#include "training/tape_take.h"
 
 namespace kf {
 
@@ -134,22 +134,6 @@ void TapeHost::Report(const std::string& text) {
   if (transcript_) transcript_->Line("= TAPE " + Cp1252ToUtf8(EscapeLineBreaks(text)));
 }
 
-namespace {
-// The first unused item whose key matches, else the last matching one; marks it used.
-TapeItem* Take(std::vector<TapeItem>& items, const std::function<bool(const TapeItem&)>& match) {
-  TapeItem* last = nullptr;
-  for (TapeItem& it : items) {
-    if (!match(it)) continue;
-    if (!it.used) {
-      it.used = true;
-      return &it;
-    }
-    last = &it;
-  }
-  return last;
-}
-}  // namespace
-
 const TapeItem* TapeHost::TakeTerminal(const std::string& entry) {
   if (tape_.strict) {
     if (nextTerminal_ >= tape_.terminal.size())
@@ -158,7 +142,7 @@ const TapeItem* TapeHost::TakeTerminal(const std::string& entry) {
       Report("expected entry " + tape_.terminal[nextTerminal_].key + " but got " + entry);
     ++nextTerminal_;
   }
-  return Take(tape_.terminal, [&](const TapeItem& it) { return it.key == entry; });
+  return TakeTapeItem(tape_.terminal, [&](const TapeItem& it) { return it.key == entry; });
 }
 
 const TapeItem* TapeHost::TakeXml(const std::string& request) {
@@ -169,7 +153,7 @@ const TapeItem* TapeHost::TakeXml(const std::string& request) {
       Report("expected request containing " + tape_.xml[nextXml_].key + " but got " + request);
     ++nextXml_;
   }
-  return Take(tape_.xml, [&](const TapeItem& it) { return Contains(request, it.key); });
+  return TakeTapeItem(tape_.xml, [&](const TapeItem& it) { return Contains(request, it.key); });
 }
 
 void TapeHost::Finish() {

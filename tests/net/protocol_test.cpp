@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace kf::net {
 namespace {
 
@@ -102,6 +104,90 @@ TEST(Protocol, ErrorBodiesCarryCodeAndText) {
   EXPECT_STREQ(ErrorForStatus(413).code, "too_large");
   EXPECT_STREQ(ErrorForStatus(405).code, "bad_request");
   EXPECT_STREQ(ErrorForStatus(503).code, "internal");
+}
+
+// The servers' reading of a request: the caller from the Authorization header, the body as an
+// object and its string fields, each refusal with the text the client is shown.
+TEST(Protocol, BearerTokenNamesItsHolder) {
+  const std::vector<TokenEntry> tokens = {{"anna", "anna-0123456789abcdef"},
+                                          {"trainer", "trainer-0123456789abcdef"},
+                                          {"bert", "anna-0123456789abcdef0"}};  // anna's token is its prefix
+  struct Case {
+    std::string header;
+    const char* caller;  // nullptr: no caller
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {"Bearer", nullptr},
+      {"Bearer ", nullptr},  // an empty token
+      {"bearer anna-0123456789abcdef", nullptr},
+      {"Basic anna-0123456789abcdef", nullptr},
+      {"anna-0123456789abcdef", nullptr},
+      {"Bearer  anna-0123456789abcdef", nullptr},  // the token is all after "Bearer "
+      {"Bearer anna-0123456789abcdeF", nullptr},
+      {"Bearer anna-0123456789abcde", nullptr},
+      {"Bearer anna-0123456789abcdef ", nullptr},
+      {std::string("Bearer anna-0123456789abcdef\0", 29), nullptr},
+      {"Bearer anna-0123456789abcdef", "anna"},
+      {"Bearer anna-0123456789abcdef0", "bert"},
+      {"Bearer trainer-0123456789abcdef", "trainer"},
+  };
+  for (const Case& c : cases) {
+    auto who = BearerCaller(c.header, tokens);
+    if (!c.caller) {
+      EXPECT_FALSE(who) << "[" << c.header << "] gave " << who.value_or("");
+      continue;
+    }
+    ASSERT_TRUE(who) << c.header;
+    EXPECT_EQ(*who, c.caller) << c.header;
+  }
+  EXPECT_FALSE(BearerCaller("Bearer anna-0123456789abcdef", {}));
+}
+
+TEST(Protocol, RequestBodiesAndTheirTextFields) {
+  struct Case {
+    const char* body;
+    const char* key;
+    bool required;
+    const char* text;     // the field's text, when read
+    const char* refusal;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"", "today", false, "", nullptr},  // an empty body is an empty object
+      {"", "text", true, "", R"("text" is missing)"},
+      {"{}", "text", true, "", R"("text" is missing)"},
+      {R"({"text":null})", "text", true, "", R"("text" is missing)"},
+      {R"({"text":null})", "text", false, "", nullptr},
+      {R"({"today":"2026-12-12"})", "text", false, "", nullptr},
+      {R"({"text":"*HTI"})", "text", true, "*HTI", nullptr},
+      {R"({"text":""})", "text", true, "", nullptr},
+      {R"({"text":"caf\u00e9"})", "text", true, "caf\xc3\xa9", nullptr},
+      {R"({"text":42})", "text", true, "", R"("text" must be a string)"},
+      {R"({"text":42})", "text", false, "", R"("text" must be a string)"},
+      {R"({"text":["*HTI"]})", "text", true, "", R"("text" must be a string)"},
+      {R"({"text":false})", "text", false, "", R"("text" must be a string)"},
+      {"[]", "text", false, "", "the body is not a JSON object"},
+      {R"("*HTI")", "text", false, "", "the body is not a JSON object"},
+      {"null", "text", false, "", "the body is not a JSON object"},
+      {"42", "text", false, "", "the body is not a JSON object"},
+      {R"({"text":"*HTI")", "text", false, "", "the body is not a JSON object"},
+      {R"({"text":"*HTI"} {})", "text", false, "", "the body is not a JSON object"},
+      {" ", "text", false, "", "the body is not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    std::string label = std::string(c.body) + " / " + c.key + (c.required ? " (required)" : "");
+    try {
+      nlohmann::json body = BodyObject(c.body);
+      std::string text = TextField(body, c.key, c.required);
+      EXPECT_EQ(c.refusal, nullptr) << label << " was read as [" << text << "]";
+      EXPECT_EQ(text, c.text) << label;
+    } catch (const Refusal& r) {
+      ASSERT_NE(c.refusal, nullptr) << label << " was refused: " << r.text;
+      EXPECT_EQ(r.text, c.refusal) << label;
+      EXPECT_STREQ(r.kind.code, "bad_request") << label;
+      EXPECT_EQ(r.kind.status, 400) << label;
+    }
+  }
 }
 
 }  // namespace

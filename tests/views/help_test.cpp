@@ -20,7 +20,7 @@
 #include "app/frm_main.h"
 #include "app/gui/gui_desktop.h"
 #include "forms/view/form_view.h"
-#include "support/window_harness.h"
+#include "support/gui_program.h"
 
 namespace kf {
 namespace {
@@ -63,20 +63,11 @@ class HelpTest : public ::testing::Test {
     guide = (folder / "guide" / "index.html").string();
     std::ofstream(guide) << "<html></html>";
     desktop.SetGuide(guide);
-    test::HarnessOptions o;
-    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
-    o.dateOrder = DateOrder::MonthFirst;
+    test::HarnessOptions o = test::GuiOptions(desktop);
     o.helpFile = guide;
-    o.desktop = &desktop;
-    o.answerDelayMs = 0;
-    ctx = &harness.OpenTraining("", o);
-    RegisterForms(*ctx);
-    ctx->forms.Show("FrmMain");
+    ctx = &test::StartAtMainMenu(harness, "", o);
   }
-  void TearDown() override {
-    desktop.DropViews();
-    harness.Close();
-  }
+  void TearDown() override { test::CloseProgram(harness, desktop); }
   view::FormView* Show(const std::string& name) {
     ctx->forms.Show(name);
     view::FormView* v = desktop.ViewOf(*ctx->forms.Get(name));

@@ -12,7 +12,7 @@
 #include "app/gui/gui_desktop.h"
 #include "common/view/view_support.h"
 #include "forms/view/form_view.h"
-#include "support/window_harness.h"
+#include "support/gui_program.h"
 
 namespace kf {
 namespace {
@@ -51,20 +51,11 @@ class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
   Context* ctx = nullptr;
 
   void SetUp() override {
-    test::HarnessOptions o;
-    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
-    o.dateOrder = DateOrder::MonthFirst;
-    o.desktop = &desktop;
-    o.answerDelayMs = 0;
+    test::HarnessOptions o = test::GuiOptions(desktop);
     o.idle = [this] { desktop.Idle(); };
-    ctx = &harness.OpenTraining("", o);
-    RegisterForms(*ctx);
-    ctx->forms.Show("FrmMain");
+    ctx = &test::StartAtMainMenu(harness, "", o);
   }
-  void TearDown() override {
-    desktop.DropViews();
-    harness.Close();
-  }
+  void TearDown() override { test::CloseProgram(harness, desktop); }
   view::FormView* View(const std::string& name) {
     Form* f = ctx->forms.Get(name);
     return f ? desktop.ViewOf(*f) : nullptr;

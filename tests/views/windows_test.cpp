@@ -41,6 +41,7 @@
 #include "forms/view/form_view.h"
 #include "grid/view/grid_view.h"
 #include "quote/frmquote.h"
+#include "support/gui_program.h"
 #include "support/window_harness.h"
 #include "training/training_host.h"
 
@@ -164,8 +165,7 @@ class WindowsTest : public ::testing::Test {
     Close();
   }
   void Close() {
-    desktop.DropViews();
-    harness.Close();
+    test::CloseProgram(harness, desktop);
     ctx = nullptr;
     heldHost = nullptr;
   }
@@ -174,10 +174,7 @@ class WindowsTest : public ::testing::Test {
   // bundled default) and shows the menu. A positive delay makes the host keep each answer
   // back that long, letting the windows repaint meanwhile.
   void Start(const std::string& scenario = "", int answerDelayMs = 0) {
-    test::HarnessOptions o;
-    o.now = DateTime{Date{2026, 12, 12}, 10, 0, 0};
-    o.dateOrder = DateOrder::MonthFirst;
-    o.desktop = &desktop;
+    test::HarnessOptions o = test::GuiOptions(desktop);
     o.answerDelayMs = answerDelayMs;
     o.idle = [this] { desktop.Idle(); };
     o.wrapHost = [this](HostFactory& recorded) {
@@ -185,12 +182,11 @@ class WindowsTest : public ::testing::Test {
       heldHost = held.get();
       return held;
     };
-    ctx = &harness.OpenTraining(scenario.empty()     ? std::string()
-                                : scenario[0] == '/' ? scenario
-                                                     : std::string(KF_SCENARIO_DIR) + "/" + scenario,
-                                o);
-    RegisterForms(*ctx);
-    ctx->forms.Show("FrmMain");
+    ctx = &test::StartAtMainMenu(harness,
+                                 scenario.empty()     ? std::string()
+                                 : scenario[0] == '/' ? scenario
+                                                      : std::string(KF_SCENARIO_DIR) + "/" + scenario,
+                                 o);
   }
 
   // Presses a menu button and returns the view of the window it opened.
