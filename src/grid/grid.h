@@ -78,7 +78,7 @@ class RareText {
 };
 
 // A cell is kept small (72 bytes): a modify-fare window at a hundred filed fares holds some
-// 57,000 of them, and every byte of a new one is memory the system must hand over.
+// 52,000 of them, and every byte of a new one is memory the system must hand over.
 struct Cell {
   // Edit, number and date cells: their text. Check box: its value "0" or "1" ("" when never
   // set). Button: its caption.
