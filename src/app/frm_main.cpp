@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 
 #include "app/command_line.h"
+#include "app/frm_settings.h"
 #include "common/codepage.h"
 #include "common/environment.h"
 #include "common/errors.h"
@@ -19,8 +20,9 @@ FrmMain::FrmMain(Context& ctx)
       cmdModify(Add<Button>("cmdModify")),
       cmdExch(Add<Button>("cmdExch")),
       cmdHistory(Add<Button>("cmdHistory")),
-      cmdReport(Add<Button>("cmdReport")) {
-  geo = {0, 0, 2820, 4155};
+      cmdReport(Add<Button>("cmdReport")),
+      cmdSettings(Add<Button>("cmdSettings")) {
+  geo = {0, 0, 2820, 4665};
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
   cmdModify.caption = "Modify fare";
@@ -32,11 +34,14 @@ FrmMain::FrmMain(Context& ctx)
   cmdHistory.geo = {255, 2520, 2265, 405};
   cmdReport.caption = "Save a problem report";
   cmdReport.geo = {255, 3030, 2265, 405};
+  cmdSettings.caption = "Settings";
+  cmdSettings.geo = {255, 3540, 2265, 405};
   cmdQuote.onClick = [this] { Open("frmquote"); };
   cmdModify.onClick = [this] { Open("FrmFF"); };
   cmdExch.onClick = [this] { Open("frmexch"); };
   cmdHistory.onClick = [this] { Open("FrmHistory"); };
   cmdReport.onClick = [this] { cmdReport_Click(); };
+  cmdSettings.onClick = [this] { Open("FrmSettings"); };
 }
 
 void FrmMain::cmdReport_Click() {
@@ -89,6 +94,7 @@ void RegisterForms(Context& ctx) {
   ctx.forms.Register("FrmFF", [&ctx] { return std::make_unique<FrmFF>(ctx); });
   ctx.forms.Register("frmexch", [&ctx] { return std::make_unique<FrmExch>(ctx); });
   ctx.forms.Register("FrmHistory", [&ctx] { return std::make_unique<FrmHistory>(ctx); });
+  ctx.forms.Register("FrmSettings", [&ctx] { return std::make_unique<FrmSettings>(ctx); });
 }
 
 }  // namespace kf

@@ -1,5 +1,5 @@
 // The main menu: three buttons, each showing its task window and hiding the menu; below
-// them the fare history and the problem report.
+// them the fare history, the problem report and the agency's settings.
 #pragma once
 #include "forms/form.h"
 
@@ -17,6 +17,7 @@ class FrmMain : public Form {
   Button& cmdExch;
   Button& cmdHistory;
   Button& cmdReport;
+  Button& cmdSettings;
 
   // "Save a problem report": asks for a new folder and saves the report into it.
   void cmdReport_Click();

@@ -229,7 +229,7 @@ void GuiDesktop::FormShown(Form& form) {
     if (form.Name() == "FrmMain") {
       auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
-      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(3540), view::TwipsToPx(2265), view::TwipsToPx(405));
+      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(4050), view::TwipsToPx(2265), view::TwipsToPx(405));
       about->setFocusPolicy(Qt::TabFocus);
       about->installEventFilter(v);  // Return presses it, as every command button
       QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
@@ -259,6 +259,7 @@ std::string GuiDesktop::GuideSection(const std::string& formName) {
   if (formName == "FrmFF") return "modify";
   if (formName == "frmexch") return "exchange";
   if (formName == "FrmHistory") return "history";
+  if (formName == "FrmSettings") return "settings";
   return "main-menu";
 }
 
