@@ -7,6 +7,7 @@
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "forms/entry_preview.h"
+#include "forms/fare_check_box.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -145,6 +146,45 @@ ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, c
   return plan;
 }
 
+farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator) {
+  farecheck::FareCheckInput in;
+  int r = 1;
+  for (; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
+    const std::string flight = RowLabel(sheet, r);
+    if (flight.empty()) continue;  // a segment number no segment holds
+    if (Contains(flight, "ARNK")) {
+      in.itinerary.push_back({"", "", true, false});
+      continue;
+    }
+    // The stored fare's own segments carry their position; a flown one is hidden.
+    const bool own = !sheet.Text(kColSegmentPosition, r).empty() && !sheet.RowHidden(r);
+    in.itinerary.push_back({sheet.Text(kBoard.visible, r), sheet.Text(kOff.visible, r), false, !own});
+  }
+  for (; r <= sheet.MaxRows(); ++r) {
+    const std::string label = RowLabel(sheet, r);
+    if (label == kFareCalcLabel) {
+      in.fareCalculation = sheet.Text(kFareCalc.visible, r);
+      const std::string& old = sheet.Text(kFareCalc.oldTicket, r);
+      in.totalBelongsToFare = old.empty() || in.fareCalculation != old || old == sheet.Text(kFareCalc.loaded, r);
+    } else if (label == kNewTaxesLabel) {
+      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
+        if (!Trim(sheet.Text(c, r)).empty()) in.taxes.push_back(WithPoint(sheet.Text(c, r), decimalSeparator));
+    } else if (label == kOldAmountLabel) {
+      in.rateOfExchange = sheet.Text(kRoeOrTourCode.visible, r);
+    } else if (label == kNewAmountLabel) {
+      in.baseFare = WithPoint(sheet.Text(kBaseFare.visible, r), decimalSeparator);
+      in.equivalent = WithPoint(sheet.Text(kEquivalent.visible, r), decimalSeparator);
+    }
+  }
+  return in;
+}
+
+namespace {
+farecheck::FareCheckResult CheckSheetFare(const Context& ctx, const Sheet& sheet) {
+  return farecheck::CheckFare(ExchangeFareCheckInput(sheet, ctx.env.decimalSeparator), ctx.agency.checks);
+}
+}  // namespace
+
 std::string ExchangePreviewText(FrmExch& w) {
   Context& ctx = w.ctx();
   const Grid& grid = w.farTicket.grid;
@@ -156,6 +196,7 @@ std::string ExchangePreviewText(FrmExch& w) {
     for (const ExchangeSend& send : plan.sends) {
       PreviewBlock b;
       b.title = grid.sheet(send.sheet).name;
+      b.warnings = FareCheckPreviewLines(CheckSheetFare(ctx, grid.sheet(send.sheet)));
       if (TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum)) b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
       if (TaxTotalIncomplete(send.e.zpTax, send.e.zpSum)) b.warnings.push_back("NEED TOTAL TAX FOR BREAKDOWN ZP");
       b.entries = send.e.entries;
@@ -170,7 +211,7 @@ std::string ExchangePreviewText(FrmExch& w) {
     const std::string t = grid.sheet(s).Text(kColTicket, 1);
     if (!t.empty()) tickets += (tickets.empty() ? "" : ", ") + t;
   }
-  steps = {"end the transaction (r.sordane, ER)",
+  steps = {"end the transaction (" + ctx.agency.ReceivedFromEntry() + ", ER)",
            "ticket modifiers for tickets " + (tickets.empty() ? std::string("(none)") : tickets) +
                ", exchange mask filled with the paid taxes, additional collection checked",
            "tour code or net fare added, transaction ended",
@@ -189,6 +230,12 @@ void FrmExch::CmdCalc_Click() {
     ctx.desktop.MsgBox(plan.refusal, plan.refusalCode, "Kelm Exchange");
     return;
   }
+
+  // A fare that does not add up is shown before anything goes out; OK writes it as it is.
+  std::vector<SheetFareCheck> checks;
+  for (const ExchangeSend& send : plan.sends)
+    checks.push_back({grid.sheet(send.sheet).name, CheckSheetFare(ctx, grid.sheet(send.sheet))});
+  if (!ConfirmFareChecks(ctx.desktop, checks, "writes")) return;
 
   ActionScope history(ctx, "frmexch", "fare building");
   for (const ExchangeSend& send : plan.sends) {
