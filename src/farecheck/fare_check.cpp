@@ -49,7 +49,7 @@ std::optional<CellAmount> ReadCell(const std::string& cell, size_t codeLength) {
 // Decimals of a currency, NUC included; nullopt when unknown.
 std::optional<int> DecimalsOf(const std::string& unit) {
   if (unit == "NUC") return kNucDecimals;
-  if (std::optional<Currency> c = FindCurrency(unit)) return c->decimals;
+  if (const Currency* c = FindCurrency(unit)) return c->decimals;
   return std::nullopt;
 }
 
@@ -60,6 +60,13 @@ std::string Figure(const Decimal& v, const std::string& unit) {
 }
 
 Decimal Abs(const Decimal& d) { return d < Decimal(0) ? -d : d; }
+
+// A location code as the checks compare it: trimmed, in capitals.
+std::string Code(const std::string& text) {
+  bool plain = !text.empty() && text.front() != ' ' && text.back() != ' ';
+  for (char c : text) plain = plain && !(c >= 'a' && c <= 'z');
+  return plain ? text : UCase(Trim(text));
+}
 
 // a times b for amounts of at most 12 digits before the point (the reader's limit), exact to
 // ten decimals without leaving 128 bits.
@@ -83,7 +90,7 @@ std::string ItineraryText(const std::vector<ItinerarySegment>& legs) {
 // last; a surface sector jumps to where the next leg departs.
 bool FollowsFrom(const FareCalculation& fc, const std::vector<ItinerarySegment>& legs, size_t start, size_t last) {
   size_t j = start;
-  std::string point = fc.origin;
+  std::string_view point = fc.origin;
   for (size_t k = 0; k < fc.sectors.size(); ++k) {
     const Sector& s = fc.sectors[k];
     if (s.surface) {
@@ -181,7 +188,7 @@ class Checker {
     bool known = false;
     for (const std::optional<CellAmount>* fare : {&base_, &equivalent_}) {
       if (!*fare) continue;
-      std::optional<Currency> cur = FindCurrency((*fare)->currency);
+      const Currency* cur = FindCurrency((*fare)->currency);
       if (!cur) continue;
       known = true;
       if (Abs(converted - (*fare)->amount.value) <= cur->roundUnit) return;
@@ -230,9 +237,10 @@ class Checker {
 
   void Cities() {
     std::vector<ItinerarySegment> legs;
+    legs.reserve(in_.itinerary.size());
     for (const ItinerarySegment& s : in_.itinerary)
       if (!s.surface && !Trim(s.from).empty() && !Trim(s.to).empty())
-        legs.push_back({UCase(Trim(s.from)), UCase(Trim(s.to)), false, s.optional});
+        legs.push_back({Code(s.from), Code(s.to), false, s.optional});
     size_t first = legs.size(), last = 0;
     for (size_t k = 0; k < legs.size(); ++k)
       if (!legs[k].optional) {

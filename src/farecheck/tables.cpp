@@ -144,11 +144,10 @@ std::string_view CityOf(std::string_view code) {
 
 }  // namespace
 
-std::optional<Currency> FindCurrency(std::string_view code) {
+const Currency* FindCurrency(std::string_view code) {
   const auto& table = Currencies();
   auto it = table.find(code);
-  if (it == table.end()) return std::nullopt;
-  return it->second;
+  return it == table.end() ? nullptr : &it->second;
 }
 
 bool SameCity(std::string_view a, std::string_view b) { return a == b || CityOf(a) == CityOf(b); }

@@ -2,7 +2,6 @@
 // unit, and the airports of cities served by more than one airport. Both are plain tables
 // in tables.cpp, so that a currency or an airport is added there without touching the checks.
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +15,8 @@ struct Currency {
   Decimal roundUnit;  // a fare converted from NUC is rounded to this unit ("1", "100", "0.01")
 };
 
-// The currency of that code, or nullopt when the table does not hold it.
-std::optional<Currency> FindCurrency(std::string_view code);
+// The currency of that code, or nullptr when the table does not hold it.
+const Currency* FindCurrency(std::string_view code);
 
 // The decimals of amounts in neutral units of construction (NUC).
 inline constexpr int kNucDecimals = 2;
