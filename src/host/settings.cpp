@@ -121,7 +121,7 @@ std::string SetIniValue(const std::string& text, const std::string& section, con
   if (header) {
     const IniLine& after = lines[lastInBlock.value_or(*header)];
     std::string out = text.substr(0, after.next);
-    if (after.next == after.end) out += eol;  // the last line had no line end
+    if (out.back() != '\n') out += eol;  // the last line had no line end (a lone CR is none)
     return out + entry + text.substr(after.next);
   }
   std::string out = text;

@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Currency", "EUR", "[agency]\nQueueEntry=QEP/SGN\nCurrency=EUR\n\n[checks]\nCities=0\n"},
         SetCase{"LastLineWithoutLineEnd", "[agency]\nQueueEntry=QEP/SGN", "agency", "Currency", "EUR",
                 "[agency]\nQueueEntry=QEP/SGN\nCurrency=EUR\n"},
+        // A carriage return alone ends no line for the reader.
+        SetCase{"LastLineEndingInACarriageReturn", "[agency]\r", "agency", "Currency", "EUR",
+                "[agency]\r\nCurrency=EUR\n"},
         SetCase{"NewSectionAfterTheOthersWithTheirLineEnds", "[members]\r\nRun=Execute\r\n", "checks", "Cities", "0",
                 "[members]\r\nRun=Execute\r\n\r\n[checks]\r\nCities=0\r\n"},
         // The section stands twice: the key is where the reader finds it.
