@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fc && why.empty()) abort();
 
   const kf::farecheck::FareCheckResult r = kf::farecheck::CheckFare(in);
-  // A calculation that is not read is never judged.
+  // A calculation that is not read is never judged: no failure speaks of it.
   if (!r.notChecked.empty())
     for (const std::string& f : r.failures)
-      if (kf::StartsWith(f, "components") || kf::Contains(f, "calculation") || kf::Contains(f, "NUC")) abort();
+      if (kf::StartsWith(f, "components") || kf::Contains(f, "calculation") || kf::Contains(f, " at ROE ")) abort();
   if (fc && !r.notChecked.empty()) abort();
   in.totalBelongsToFare = false;
   (void)kf::farecheck::CheckFare(in);

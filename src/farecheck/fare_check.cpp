@@ -272,14 +272,16 @@ class Checker {
     if (total_ && !baseCur.empty() && !fareCurrency(total_->currency))
       Fail("the total is in " + total_->currency + ", the base fare in " + baseCur);
 
+    // The sheet's amounts are in currencies (NUC belongs to the calculation alone).
     for (const auto& [label, cell] :
          {std::pair{"the base fare ", &base_}, std::pair{"the equivalent fare ", &equivalent_},
           std::pair{"the total ", &total_}})
-      if (*cell) TooManyDecimals(label + (*cell)->currency + (*cell)->amount.text, (*cell)->amount, (*cell)->currency);
+      if (*cell && FindCurrency((*cell)->currency))
+        TooManyDecimals(label + (*cell)->currency + (*cell)->amount.text, (*cell)->amount, (*cell)->currency);
     // Taxes are paid in the currency of the equivalent fare when there is one.
     const std::string paid = equivalent_ ? equivCur : baseCur;
     for (const CellAmount& t : taxes_)
-      if (!paid.empty()) TooManyDecimals("the tax " + t.currency + t.amount.text, t.amount, paid);
+      if (FindCurrency(paid)) TooManyDecimals("the tax " + t.currency + t.amount.text, t.amount, paid);
     if (!fc_) return;
     // One line for the calculation's amounts, one for each breakdown: the first amount at fault.
     std::vector<WrittenAmount> amounts = fc_->parts;
