@@ -341,9 +341,8 @@ TEST_F(ExchangeWindowTest, RefusedTicketStopsTheLaterSheetsAndDropsThem) {
   EXPECT_TRUE(w->farTicket.visible);
 }
 
-// A Retrieve that stops on a refused ticket leaves a half-built sheet: Exchange stays
-// disabled until a Retrieve completes.
-TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompletes) {
+// Two passengers on fares of their own; the second one's ticket has no open coupon.
+Tape SecondTicketUsedTape() {
   Exchange x;
   x.booking.groups = {{"SMITH", {"JOHN MR", "ANNA MRS"}, ""}};
   x.booking.fares = {FareEntry{{1}, "", ""}, FareEntry{{2}, "", ""}};
@@ -354,7 +353,13 @@ TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompl
   t.Xml("<TktNum>7381234567890<", ETicketXml(x.ticket));
   t.Xml("<TktNum>7381234567891<", ETicketXml(used));
   t.Xml("<Action>D</Action>", StoredFareXml(x.fare, x.booking));
-  Window w(t);
+  return t;
+}
+
+// A Retrieve that stops on a refused ticket leaves a half-built sheet: Exchange stays
+// disabled until a Retrieve completes.
+TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompletes) {
+  Window w(SecondTicketUsedTape());
   ASSERT_TRUE(w.Load());
   ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
   ASSERT_EQ(w.desktop.boxes.size(), 1u);
@@ -531,17 +536,7 @@ TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
 // The entry preview shows only what the next press of Exchange would send, or says that nothing
 // will be sent and why: before Retrieve, after a refused ticket, after Start Over.
 TEST_F(ExchangeWindowTest, PreviewSaysWhyNothingWillBeSent) {
-  Exchange x;
-  x.booking.groups = {{"SMITH", {"JOHN MR", "ANNA MRS"}, ""}};
-  x.booking.fares = {FareEntry{{1}, "", ""}, FareEntry{{2}, "", ""}};
-  x.ticketLines = {TicketLine("SMITH/JOHN MR", "7381234567890"), TicketLine("SMITH/ANNA MRS", "7381234567891")};
-  ETicket used = x.ticket;
-  used.coupons[0].status = "USED";
-  Tape t = LoadTape(x.booking, x.ticketLines);
-  t.Xml("<TktNum>7381234567890<", ETicketXml(x.ticket));
-  t.Xml("<TktNum>7381234567891<", ETicketXml(used));
-  t.Xml("<Action>D</Action>", StoredFareXml(x.fare, x.booking));
-  Window w(t);
+  Window w(SecondTicketUsedTape());
   ASSERT_TRUE(w.Load());
   w->chkPreview.SetValue(1);
   EXPECT_EQ(w->txtPreview.Text(), "Nothing to send: Retrieve builds the fare sheets first.");
