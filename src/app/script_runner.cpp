@@ -56,12 +56,10 @@ class ScriptDesktop : public Desktop {
   std::deque<int> answers;
 
   int MsgBox(const std::string& text, int code, const std::string& title) override {
-    int n = 0;
-    const char* const* buttons = ButtonsOf(code, n);
     int answer = 0;
     bool byDefault = answers.empty();
     if (byDefault) {
-      answer = ButtonFromName(buttons[0]);
+      answer = DefaultButton(code);
       // Unattended, a Retry default would loop for ever: the same box answered by default a
       // second time in a row is taken as Cancel.
       const std::string key = title + "|" + std::to_string(code);

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "history/history_file.h"
 #include "host/transcript.h"
 
 namespace kf {
@@ -256,11 +257,12 @@ json SheetJson(const SheetChanges& s) {
                       {"field", Utf8(f.field)},
                       {"before", Utf8(f.before)},
                       {"after", Utf8(f.after)}});
-  return json{{"kind", "sheet"},
-              {"sheet", Utf8(s.sheet)},
-              {"fare", Utf8(s.fare)},
-              {"passenger", Utf8(s.passenger)},
-              {"fields", std::move(fields)}};
+  json line{{"kind", "sheet"}, {"sheet", Utf8(s.sheet)}, {"fare", Utf8(s.fare)}, {"passenger", Utf8(s.passenger)}};
+  // An exchange sheet names the ticket it exchanges and the fare it files.
+  if (!s.ticket.empty()) line["ticket"] = Utf8(s.ticket);
+  if (!s.newFare.empty()) line["newFare"] = Utf8(s.newFare);
+  line["fields"] = std::move(fields);
+  return line;
 }
 }  // namespace
 
@@ -342,6 +344,16 @@ void RecordingHost::EndAction(const std::string& outcome, const std::string& tex
     HistoryLine(std::move(line));
   }
   action_ = Action{};
+}
+
+std::vector<EarlierExchange> RecordingHost::ExchangedTickets(const std::string& locator) const {
+  // A tape writes nothing anywhere: nothing it did was exchanged.
+  if (options_.historyFolder.empty() || locator.empty() || options_.hostKind == "tape") return {};
+  const std::string file = HistoryFileFor(options_.historyFolder, locator);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  std::vector<std::string> warnings;
+  return ExchangedTicketsOf(ReadHistoryFile(file, warnings), options_.hostKind);
 }
 
 void RecordingHost::HistoryLine(json line) {

@@ -152,6 +152,7 @@ FrmQuote::FrmQuote(Context& ctx)
   for (const Field& f : {Field{Label1, "Plating carrier:", txtair, 120}, Field{Label2, "Account code:", txtAcc, 480},
                          Field{Label3, "Currency:", txtCurr, 840}, Field{Label4, "Farebasis:", TxtFB, 1200}}) {
     f.label.caption = f.caption;
+    f.label.buddy = f.box.name;  // the label's letter takes the agent to its box
     f.label.geo = {9195, f.top + 45, 1440, 255};
     f.label.fontName = kVerdana;
     f.box.geo = {10680, f.top, 1560, 315};
@@ -513,21 +514,22 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
 
     // Fare lines under the column header.
     const FareLines fares = n == 1 ? ReadSingleLineFares(stored, q.currency) : ReadPairedLineFares(stored, q.currency);
-    if (n == 1) {
-      for (const std::string& text : fares.shown) s.SetText(n, AddOptionRow(), text);
-    } else {
-      int next = 3;
-      for (const std::string& text : fares.shown) {
-        EnsureOptionRows(next);
-        s.SetText(n, next++, text);
-      }
+    // The option's fare lines under the column header, then its components right below them:
+    // each option's column reads on without a gap, whatever the others hold.
+    int next = 3;
+    for (const std::string& text : fares.shown) {
+      EnsureOptionRows(next);
+      s.SetText(n, next++, text);
     }
 
     // The construction of the most expensive fare line gives the components.
     MakeEntryPaged(terminal, "FQN" + NumberText(fares.bestIndex));
     for (const std::string& line : RawResponseLines(terminal)) stored.push_back(NormaliseLine(line));
     const std::vector<std::string> components = ReadFareComponents(stored);
-    for (const std::string& component : components) s.SetText(n, AddOptionRow(), component);
+    for (const std::string& component : components) {
+      EnsureOptionRows(next);
+      s.SetText(n, next++, component);
+    }
 
     const SegmentText segmentText = BuildSegmentText(rows, components);
     const std::string filing = FilingEntry(segmentText.text, q.P, q.filingSuffix);
@@ -576,12 +578,15 @@ void FrmQuote::faropt_ButtonClicked(int col, int row) {
   const std::string filing = s.Text(col + 3, 1);
   if (filing.empty()) return;  // no option was produced in this column
 
-  if (ctx_.desktop.MsgBox("Fare quoted with this option will not be GUARANTEED. Continue", mb::kYesNoQuestion,
-                          "Warning") != vbYes)
+  // The question names the option and the entry that files it.
+  const long gap = InStr(filing, "gap");
+  const std::string toFile = gap > 0 ? Mid(filing, gap + 3) : filing;
+  if (ctx_.desktop.MsgBox("Fare quoted with option " + NumberText(col) + " will not be GUARANTEED." + CR +
+                              "It is filed with " + toFile + CR + "Continue",
+                          mb::kYesNoQuestion, "Warning") != vbYes)
     return;
 
   std::string entry = filing;
-  const long gap = InStr(filing, "gap");
   if (gap > 0) {
     const std::string unticked = Left(filing, gap - 1);
     const int answer = ctx_.desktop.MsgBox("You should cancel segment " + unticked +
