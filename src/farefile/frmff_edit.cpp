@@ -17,14 +17,6 @@ bool Editable(const Sheet& s, int col, int row) {
   return back != kShade && back != kLabel;
 }
 
-// The first "APPLY TO" row (the rows from it down hold passenger tick boxes, no fare field), or
-// one past the last row when the sheet has none.
-int FirstApplyToRow(const Sheet& s) {
-  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r)
-    if (s.At(kRowLabel, r).type == CellType::Button) return r;
-  return s.MaxRows() + 1;
-}
-
 void MarkText(Cell& c, const std::string& loaded, const std::string& old) {
   if (c.text != loaded) {
     c.back = kChanged;
@@ -38,9 +30,7 @@ void MarkText(Cell& c, const std::string& loaded, const std::string& old) {
 
 void FrmFF::MarkChangedCells(GridControl& grid) {
   Sheet& s = grid.grid.S();
-  // A passenger ticked under APPLY TO is no change of the fare: never marked.
-  const int applyTo = FirstApplyToRow(s);
-  for (int r = kFirstBodyRow; r < applyTo; ++r) {
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
     for (int k = 1; k <= kLastVisible; ++k) {
       if (!Editable(s, k, r)) continue;
       Cell& c = s.At(k, r);
@@ -90,8 +80,7 @@ void FrmFF::ApplyToSelected() {
     bool ticked = false;
     for (const std::string& n : names) ticked = ticked || n == UCase(target.name);
     if (!ticked) continue;
-    // The fare's rows only: the APPLY TO rows stay as each sheet has them.
-    for (int r = kFirstBodyRow; r < FirstApplyToRow(src); ++r) {
+    for (int r = kFirstBodyRow; r <= src.MaxRows(); ++r) {
       for (int k = 1; k <= kLastVisible; ++k) {
         if (!Editable(src, k, r)) continue;
         ++count;

@@ -198,6 +198,17 @@ FrmQuote::FrmQuote(Context& ctx)
   }
 
   faropt.grid.onButtonClicked = [this](int col, int row) { faropt_ButtonClicked(col, row); };
+  // The detail line names the entry that an option's button files (the question before the
+  // filing keeps its fixed text).
+  faropt.grid.describe = [](const Sheet& s, int col, int row) {
+    Grid::CellInfo info;
+    if (row != 1 || col < 1 || col > 3) return info;
+    const std::string filing = s.Text(col + 3, 1);
+    const long gap = InStr(filing, "gap");
+    info.name = "Option " + NumberText(col);
+    if (!filing.empty()) info.name += ", filed with " + (gap > 0 ? Mid(filing, gap + 3) : filing);
+    return info;
+  };
 
   // The entry preview: hidden until the agent asks for it; shown, it takes a strip under the
   // selections and the options grid moves down by as much.
@@ -514,22 +525,21 @@ void FrmQuote::RunAlternatives(HostTerminal& terminal, const QuoteEntries& q, Wa
 
     // Fare lines under the column header.
     const FareLines fares = n == 1 ? ReadSingleLineFares(stored, q.currency) : ReadPairedLineFares(stored, q.currency);
-    // The option's fare lines under the column header, then its components right below them:
-    // each option's column reads on without a gap, whatever the others hold.
-    int next = 3;
-    for (const std::string& text : fares.shown) {
-      EnsureOptionRows(next);
-      s.SetText(n, next++, text);
+    if (n == 1) {
+      for (const std::string& text : fares.shown) s.SetText(n, AddOptionRow(), text);
+    } else {
+      int next = 3;
+      for (const std::string& text : fares.shown) {
+        EnsureOptionRows(next);
+        s.SetText(n, next++, text);
+      }
     }
 
     // The construction of the most expensive fare line gives the components.
     MakeEntryPaged(terminal, "FQN" + NumberText(fares.bestIndex));
     for (const std::string& line : RawResponseLines(terminal)) stored.push_back(NormaliseLine(line));
     const std::vector<std::string> components = ReadFareComponents(stored);
-    for (const std::string& component : components) {
-      EnsureOptionRows(next);
-      s.SetText(n, next++, component);
-    }
+    for (const std::string& component : components) s.SetText(n, AddOptionRow(), component);
 
     const SegmentText segmentText = BuildSegmentText(rows, components);
     const std::string filing = FilingEntry(segmentText.text, q.P, q.filingSuffix);
@@ -578,15 +588,12 @@ void FrmQuote::faropt_ButtonClicked(int col, int row) {
   const std::string filing = s.Text(col + 3, 1);
   if (filing.empty()) return;  // no option was produced in this column
 
-  // The question names the option and the entry that files it.
-  const long gap = InStr(filing, "gap");
-  const std::string toFile = gap > 0 ? Mid(filing, gap + 3) : filing;
-  if (ctx_.desktop.MsgBox("Fare quoted with option " + NumberText(col) + " will not be GUARANTEED." + CR +
-                              "It is filed with " + toFile + CR + "Continue",
-                          mb::kYesNoQuestion, "Warning") != vbYes)
+  if (ctx_.desktop.MsgBox("Fare quoted with this option will not be GUARANTEED. Continue", mb::kYesNoQuestion,
+                          "Warning") != vbYes)
     return;
 
   std::string entry = filing;
+  const long gap = InStr(filing, "gap");
   if (gap > 0) {
     const std::string unticked = Left(filing, gap - 1);
     const int answer = ctx_.desktop.MsgBox("You should cancel segment " + unticked +

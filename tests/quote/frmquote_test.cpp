@@ -254,15 +254,15 @@ TEST_F(QuoteWindowTest, NoValidFareLaysOutThreeOptions) {
   EXPECT_TRUE(desktop.boxes.empty());
 
   const Sheet& s = Options();
-  ASSERT_EQ(s.MaxRows(), 6);
-  // Fare lines from row 3; each column's components right below its own fare lines, no gap.
-  EXPECT_EQ(OptionColumn(s, 1),
-            (std::vector<std::string>{"P1-2      120.00   25.30     145.30 ADT", "HAN SGN YOW           ", "", ""}));
+  ASSERT_EQ(s.MaxRows(), 7);
+  // Fare lines from row 3; each column's components are added at the bottom of the grid.
+  EXPECT_EQ(OptionColumn(s, 1), (std::vector<std::string>{"P1-2      120.00   25.30     145.30 ADT",
+                                                          "HAN SGN YOW           ", "", "", ""}));
   EXPECT_EQ(OptionColumn(s, 2), (std::vector<std::string>{"P1         80.00   25.30     105.30 ADT",
                                                           "P2         95.00   25.30     120.30 ADT",
-                                                          "HAN DAD BLXOW         ", "DAD SGN BLXOW         "}));
-  EXPECT_EQ(OptionColumn(s, 3),
-            (std::vector<std::string>{"P1-2       70.00   25.30      95.30 ADT", "HAN SGN ELOW          ", "", ""}));
+                                                          "HAN DAD BLXOW         ", "DAD SGN BLXOW         ", ""}));
+  EXPECT_EQ(OptionColumn(s, 3), (std::vector<std::string>{"P1-2       70.00   25.30      95.30 ADT", "", "", "",
+                                                          "HAN SGN ELOW          "}));
   EXPECT_EQ(s.Text(4, 1), "FQ/S1-2@YOW/CVN:USD/ET");
   EXPECT_EQ(s.Text(5, 1), "FQ/S1@BLXOW.2@BLXOW/CVN:USD/ET");
   EXPECT_EQ(s.Text(6, 1), "FQ/S1-2@ELOW/CVN:USD/ET");
@@ -379,13 +379,27 @@ TEST_F(QuoteWindowTest, ChoosingNoAtTheGuaranteeQuestionSendsNothing) {
   Choose(1);
   EXPECT_EQ(Entries().size(), sent);
   ASSERT_EQ(desktop.boxes.size(), 1u);
-  // The question names the option and the entry that would file it.
-  EXPECT_EQ(desktop.boxes[0].text,
-            "Fare quoted with option 1 will not be GUARANTEED.\rIt is filed with FQ/S1-2@YOW/CVN:USD/ET\rContinue");
+  EXPECT_EQ(desktop.boxes[0].text, "Fare quoted with this option will not be GUARANTEED. Continue");
   EXPECT_EQ(desktop.boxes[0].title, "Warning");
   EXPECT_EQ(desktop.boxes[0].code, 36);
   EXPECT_FALSE(Waiting());
   EXPECT_TRUE(form->visible);
+}
+
+// The question's text is fixed; the detail line under the options names what each button files.
+TEST_F(QuoteWindowTest, TheDetailLineNamesTheEntryAnOptionFiles) {
+  Open(ThreeOptionsTape().Build());
+  Quote();
+  const Grid& grid = form->faropt.grid;
+  auto head = [&](int col, int row, const std::string& start) {
+    return grid.DetailText(col, row).substr(0, start.size());
+  };
+  const std::string first = "Option 1, filed with FQ/S1-2@YOW/CVN:USD/ET: ";
+  const std::string second = "Option 2, filed with FQ/S1@BLXOW.2@BLXOW/CVN:USD/ET: ";
+  const std::string fareLine = "Option 1: P1-2      120.00";
+  EXPECT_EQ(head(1, 1, first), first);
+  EXPECT_EQ(head(2, 1, second), second);
+  EXPECT_EQ(head(1, 3, fareLine), fareLine);
 }
 
 TEST_F(QuoteWindowTest, FilingTheChosenOptionHandsOverToTheFareMask) {
@@ -433,7 +447,7 @@ TEST_F(QuoteWindowTest, ANewQuoteClearsTheEarlierOptions) {
   t.Entry("FQ/CVN:USD/ET", {">FQ/CVN:USD/ET", SingleFare("1-2", "USD", "120.00", "25.30", "145.30")});
   Open(t.Build());
   Quote();
-  ASSERT_EQ(Options().MaxRows(), 6);
+  ASSERT_EQ(Options().MaxRows(), 7);
   desktop.answers = {vbNo};
   Quote();  // priced at once this time
   const Sheet& s = Options();
