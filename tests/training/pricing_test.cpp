@@ -765,8 +765,7 @@ TEST_F(QuoteWindow, UnableToFileLeavesTheQuoteWindowOpen) {
   desktop.answers = {vbYes};
   Choose(1);
   EXPECT_EQ(Boxes(),
-            (std::vector<std::string>{"Warning | Fare quoted with option 1 will not be GUARANTEED.\rIt is filed with "
-                                      "FQ/S1-2@Y/CVN:USD/ET\rContinue",
+            (std::vector<std::string>{"Warning | Fare quoted with this option will not be GUARANTEED. Continue",
                                       "Kelm fare | UNABLE TO FILE"}));
   EXPECT_TRUE(form->visible);
   EXPECT_TRUE(State().scenario.fares.empty());

@@ -532,8 +532,7 @@ TEST_F(WindowsTest, QuoteEndingInAMessageLeavesTheWaitTextHiddenAndItsTimerStopp
   ClickCell(options, 1, 1);
   EXPECT_EQ(desktop.Boxes(),
             (std::vector<std::string>{"Error | Please select at least 1 segment",
-                                      "Warning | Fare quoted with option 1 will not be GUARANTEED.\rIt is filed with "
-                                      "FQ/S1-2@Y/CVN:USD/ET\rContinue",
+                                      "Warning | Fare quoted with this option will not be GUARANTEED. Continue",
                                       "Kelm fare | UNABLE TO FILE"}));
   EXPECT_GT(waitShownInCall, 0);
   expectWaitOver("unable to file");
