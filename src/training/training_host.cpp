@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "common/platform.h"
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -49,10 +50,6 @@ class TrainingXml : public HostXmlSession {
   TrainingHost& host_;
 };
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text, reason;
@@ -111,9 +108,7 @@ void TrainingHost::RefreshToday() {
     state_->today = options_.env->now().date;
     return;
   }
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = LocalTime(std::time(nullptr));
   state_->today = Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
@@ -313,7 +308,7 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
 }
 
 std::string DefaultTrainingStateFile(const std::string& scenarioPath) {
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+  std::string base = UserDataBase();
   std::string name =
       scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
   if (name.empty()) name = "default";

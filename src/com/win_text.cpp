@@ -1,8 +1,8 @@
-#include "win_text.h"
+#include "com/win_text.h"
 
 #include <cstdio>
 
-namespace kf::bridge {
+namespace kf::com {
 
 std::wstring Utf8ToWide(const std::string& s) {
   if (s.empty()) return std::wstring();
@@ -74,4 +74,4 @@ std::string HresultText(HRESULT hr) {
   return text.empty() ? std::string(code) : std::string(code) + " (" + text + ")";
 }
 
-}  // namespace kf::bridge
+}  // namespace kf::com

@@ -1,0 +1,59 @@
+#include "com/com_objects.h"
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "host/settings.h"
+
+namespace kf::com {
+
+namespace {
+
+// ReadIniValue makes a missing file; the objects are only looked for in an existing one.
+std::string Value(const std::string& iniFile, const char* section, const char* key) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(iniFile, ec)) return {};
+  return Trim(ReadIniValue(iniFile, section, key));
+}
+
+}  // namespace
+
+ComObjects ReadComObjects(const std::string& iniFile) {
+  ComObjects o;
+  o.terminal = Value(iniFile, "objects", "Terminal");
+  o.xmlSession = Value(iniFile, "objects", "XmlSession");
+  o.settings = Value(iniFile, "objects", "Settings");
+  o.settingsFolderProperty = Value(iniFile, "objects", "SettingsFolderProperty");
+  std::pair<const char*, std::string*> members[] = {{"MakeEntry", &o.members.makeEntry},
+                                                    {"more", &o.members.more},
+                                                    {"GetMore", &o.members.getMore},
+                                                    {"NumResponseLines", &o.members.numResponseLines},
+                                                    {"ResponseLine", &o.members.responseLine},
+                                                    {"ExecuteXMLQuery", &o.members.executeXmlQuery}};
+  for (auto& [key, field] : members) {
+    std::string v = Value(iniFile, "members", key);
+    if (!v.empty()) *field = v;
+  }
+  return o;
+}
+
+bool NamesComObjects(const std::string& iniFile) { return !Value(iniFile, "objects", "Terminal").empty(); }
+
+std::string MissingComObjects(const ComObjects& o, const std::string& iniFile) {
+  std::vector<std::pair<const std::string*, const char*>> keys = {
+      {&o.terminal, "Terminal (the terminal object's class identifier)"},
+      {&o.xmlSession, "XmlSession (the structured-request object's class identifier)"},
+      {&o.settings, "Settings (the settings object's class identifier)"},
+      {&o.settingsFolderProperty, "SettingsFolderProperty (the settings object's folder property)"}};
+  std::string missing;
+  for (const auto& [value, what] : keys) {
+    if (!value->empty()) continue;
+    missing += missing.empty() ? std::string(what) : std::string(", ") + what;
+  }
+  if (missing.empty()) return {};
+  return missing + (missing.find(", ") == std::string::npos ? " is" : " are") + " not set in [objects] of " + iniFile;
+}
+
+}  // namespace kf::com
