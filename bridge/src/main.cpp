@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "com/apartment.h"
 #include "bridge_server.h"
-#include "config.h"
+#include "com/apartment.h"
 #include "com/com_session.h"
-#include "net/protocol.h"
 #include "com/win_text.h"
+#include "config.h"
+#include "net/protocol.h"
 
 #ifndef KF_VERSION
 #define KF_VERSION "0"
@@ -127,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     Apartment apartment;
     apartment.Run([&] {
-      com::ComSession session(*config);
+      ComSession session(*config);
       folder = session.SettingsFolder();
     });
   } catch (const std::exception& e) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "com/apartment.h"
-#include "config.h"
 #include "com/com_session.h"
+#include "config.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     size_t lines = 0;
     Apartment apartment;
     apartment.Run([&] {
-      com::ComSession host(*config);
+      ComSession host(*config);
       for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         Page p = host.Entry(entry);

@@ -7,8 +7,8 @@
 #include "app/create_host.h"
 #include "com/com_objects.h"
 #include "common/codepage.h"
-#include "common/platform.h"
 #include "common/number.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "history/history_file.h"
 #include "history/recording_host.h"
@@ -22,7 +22,6 @@ constexpr long long kMaxAnswerDelayMs = 600000;
 
 namespace {
 const char* const kHostUsage = "--host needs training, training:FILE, tape:FILE, remote:URL, com or com:FILE";
-
 
 // "training", "training:FILE", "tape:FILE", "remote:URL"
 bool ParseHost(const std::string& hostText, Options& o) {
@@ -187,7 +186,8 @@ std::string HostDescription(const Options& options) {
   if (options.hostKind == "tape") return "recorded answers from the tape " + options.hostFile;
   if (options.hostKind == "remote") return "remote host " + options.hostFile;
   if (options.hostKind == "com")
-    return "the host's automation objects named in " + (options.hostFile.empty() ? DefaultProgramIni() : options.hostFile);
+    return "the host's automation objects named in " +
+           (options.hostFile.empty() ? DefaultProgramIni() : options.hostFile);
   std::string file = ScenarioFileFor(options.hostFile);
   return "training host, scenario " + (file.empty() ? std::string("default.json (built in)") : file);
 }

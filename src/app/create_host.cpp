@@ -50,34 +50,52 @@ class BridgedHost : public HostFactory {
 };
 #endif
 
+#ifdef _WIN32
+// The objects driven through kelmfare-bridge.exe, started for this run.
+std::unique_ptr<HostFactory> BridgedComHost(const HostChoice& choice, const com::ComObjects& objects,
+                                            const std::string& program, const std::string& why) {
+  std::unique_ptr<com::BridgeProcess> bridge;
+  try {
+    bridge = std::make_unique<com::BridgeProcess>(program, objects, choice.bridgeLog);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(why + ", and " + e.what());
+  }
+  if (choice.note)
+    choice.note(why + "; they are driven through " + program + " on 127.0.0.1:" + std::to_string(bridge->Port()));
+  RemoteOptions r;
+  r.url = bridge->Url();
+  r.token = bridge->Token();
+  r.localSettingsFolder = choice.settingsFolder;
+  r.idle = choice.idle;
+  r.env = choice.env;
+  r.connectTimeoutSeconds = net::kConnectTimeoutSeconds;
+  r.readTimeoutSeconds = net::kReadTimeoutSeconds;
+  auto remote = std::make_unique<RemoteHost>(std::move(r));
+  return std::make_unique<BridgedHost>(std::move(bridge), std::move(remote));
+}
+#endif
+
 std::unique_ptr<HostFactory> CreateComHost(const HostChoice& choice) {
   const std::string& ini = choice.target;
   com::ComObjects objects = com::ReadComObjects(ini);
   std::string missing = com::MissingComObjects(objects, ini);
-  if (!missing.empty()) throw std::runtime_error("the host's objects are not named: " + missing);
+  if (!missing.empty()) throw std::runtime_error("The host's objects are not named: " + missing);
+  std::string error;
+  com::BridgeUse use = com::ReadBridgeUse(ini, error);
+  if (!error.empty()) throw std::runtime_error(error);
 #ifdef _WIN32
+  std::string program = !use.program.empty()            ? use.program
+                        : !choice.bridgeProgram.empty() ? choice.bridgeProgram
+                                                        : JoinPath(ExecutableFolder(), "kelmfare-bridge.exe");
+  if (use.always) return BridgedComHost(choice, objects, program, "Use = always in [bridge] of " + ini + " says so");
   try {
-    auto host = com::CreateComHost(objects, choice.settingsFolder);
-    return host;
+    return com::CreateComHost(objects, choice.settingsFolder);
   } catch (const com::OtherBitness& e) {
-    std::string program =
-        choice.bridgeProgram.empty() ? JoinPath(ExecutableFolder(), "kelmfare-bridge.exe") : choice.bridgeProgram;
-    auto bridge = std::make_unique<com::BridgeProcess>(program, objects, choice.bridgeLog);
-    if (choice.note)
-      choice.note("the host's objects are registered for 32-bit programs only (" + std::string(e.what()) +
-                  "); they are driven through " + program + " on 127.0.0.1:" + std::to_string(bridge->Port()));
-    RemoteOptions r;
-    r.url = bridge->Url();
-    r.token = bridge->Token();
-    r.localSettingsFolder = choice.settingsFolder;
-    r.idle = choice.idle;
-    r.env = choice.env;
-    r.connectTimeoutSeconds = net::kConnectTimeoutSeconds;
-    r.readTimeoutSeconds = net::kReadTimeoutSeconds;
-    auto remote = std::make_unique<RemoteHost>(std::move(r));
-    return std::make_unique<BridgedHost>(std::move(bridge), std::move(remote));
+    return BridgedComHost(choice, objects, program,
+                          "The host's objects are registered for 32-bit programs only (" + std::string(e.what()) + ")");
   }
 #else
+  (void)use;
   throw std::runtime_error("--host com drives the host's automation objects, which only the Windows build can");
 #endif
 }

@@ -87,10 +87,9 @@ BridgeProcess::BridgeProcess(const std::string& program, const ComObjects& objec
                              int timeoutMs)
     : h_(std::make_unique<Handles>()) {
   std::error_code ec;
-  if (!fs::is_regular_file(program, ec))
-    throw std::runtime_error("the host's objects need the 32-bit bridge, and " + program + " is not there");
+  if (!fs::is_regular_file(program, ec)) throw std::runtime_error("the bridge " + program + " is not there");
   h_->folder = MakeTempFolder("kelmfare-bridge-");
-  if (h_->folder.empty()) throw std::runtime_error("no temporary folder for the 32-bit bridge's configuration");
+  if (h_->folder.empty()) throw std::runtime_error("no temporary folder for the bridge's configuration");
   token_ = NewToken();
   std::string ini = h_->folder + "kelmfare-bridge.ini", tokens = h_->folder + "kelmfare-bridge.tokens";
   {
@@ -102,15 +101,15 @@ BridgeProcess::BridgeProcess(const std::string& program, const ComObjects& objec
       << "\r\nSettings = " << objects.settings << "\r\nSettingsFolderProperty = " << objects.settingsFolderProperty
       << "\r\n[members]\r\nMakeEntry = " << m.makeEntry << "\r\nmore = " << m.more << "\r\nGetMore = " << m.getMore
       << "\r\nNumResponseLines = " << m.numResponseLines << "\r\nResponseLine = " << m.responseLine
-      << "\r\nExecuteXMLQuery = " << m.executeXmlQuery << "\r\n[server]\r\nListen = 127.0.0.1:0\r\nTokenFile = " << tokens
-      << "\r\nLogFile = " << logFile << "\r\n";
-    if (!t || !c) throw std::runtime_error("the 32-bit bridge's configuration cannot be written to " + h_->folder);
+      << "\r\nExecuteXMLQuery = " << m.executeXmlQuery
+      << "\r\n[server]\r\nListen = 127.0.0.1:0\r\nTokenFile = " << tokens << "\r\nLogFile = " << logFile << "\r\n";
+    if (!t || !c) throw std::runtime_error("the bridge's configuration cannot be written to " + h_->folder);
   }
 
   // The bridge's console output comes through a pipe: its port, or why it cannot start.
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) throw std::runtime_error("cannot start the 32-bit bridge (no pipe)");
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) throw std::runtime_error("cannot start the bridge (no pipe)");
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -127,7 +126,8 @@ BridgeProcess::BridgeProcess(const std::string& program, const ComObjects& objec
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
-    throw std::runtime_error("the 32-bit bridge " + program + " cannot be started: " + HresultText(HRESULT_FROM_WIN32(startError)));
+    throw std::runtime_error("the bridge " + program +
+                             " cannot be started: " + HresultText(HRESULT_FROM_WIN32(startError)));
   }
   h_->process = pi.hProcess;
   // The bridge ends with this program, however it ends.
@@ -161,10 +161,9 @@ BridgeProcess::BridgeProcess(const std::string& program, const ComObjects& objec
   h_->folder.clear();
   if (port_ == 0) {
     std::string why = LastLine(output);
-    if (exited)
-      throw std::runtime_error("the 32-bit bridge " + program + " did not start" + (why.empty() ? "" : ": " + why));
-    throw std::runtime_error("the 32-bit bridge " + program + " did not answer within " +
-                             std::to_string(timeoutMs / 1000) + " s");
+    if (exited) throw std::runtime_error("the bridge " + program + " did not start" + (why.empty() ? "" : ": " + why));
+    throw std::runtime_error("the bridge " + program + " did not answer within " + std::to_string(timeoutMs / 1000) +
+                             " s");
   }
   url_ = "http://127.0.0.1:" + std::to_string(port_) + "/default";
 }

@@ -50,7 +50,8 @@ bool OnlyOtherBitness(const std::string& classId) {
 // the windows create.
 class ComHost : public HostFactory {
  public:
-  ComHost(const ComObjects& objects, const std::string& localSettingsFolder) : apartment_(std::make_unique<Apartment>()) {
+  ComHost(const ComObjects& objects, const std::string& localSettingsFolder)
+      : apartment_(std::make_unique<Apartment>()) {
     try {
       apartment_->Run([&] {
         try {

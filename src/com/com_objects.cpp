@@ -26,17 +26,26 @@ ComObjects ReadComObjects(const std::string& iniFile) {
   o.xmlSession = Value(iniFile, "objects", "XmlSession");
   o.settings = Value(iniFile, "objects", "Settings");
   o.settingsFolderProperty = Value(iniFile, "objects", "SettingsFolderProperty");
-  std::pair<const char*, std::string*> members[] = {{"MakeEntry", &o.members.makeEntry},
-                                                    {"more", &o.members.more},
-                                                    {"GetMore", &o.members.getMore},
-                                                    {"NumResponseLines", &o.members.numResponseLines},
-                                                    {"ResponseLine", &o.members.responseLine},
-                                                    {"ExecuteXMLQuery", &o.members.executeXmlQuery}};
+  std::pair<const char*, std::string*> members[] = {
+      {"MakeEntry", &o.members.makeEntry},       {"more", &o.members.more},
+      {"GetMore", &o.members.getMore},           {"NumResponseLines", &o.members.numResponseLines},
+      {"ResponseLine", &o.members.responseLine}, {"ExecuteXMLQuery", &o.members.executeXmlQuery}};
   for (auto& [key, field] : members) {
     std::string v = Value(iniFile, "members", key);
     if (!v.empty()) *field = v;
   }
   return o;
+}
+
+BridgeUse ReadBridgeUse(const std::string& iniFile, std::string& error) {
+  BridgeUse b;
+  std::string use = LCase(Value(iniFile, "bridge", "Use"));
+  if (use == "always")
+    b.always = true;
+  else if (!use.empty() && use != "auto")
+    error = "Use in [bridge] of " + iniFile + " must be auto or always, not " + use;
+  b.program = Value(iniFile, "bridge", "Program");
+  return b;
 }
 
 bool NamesComObjects(const std::string& iniFile) { return !Value(iniFile, "objects", "Terminal").empty(); }

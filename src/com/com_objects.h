@@ -24,6 +24,15 @@ struct ComObjects {
   MemberNames members;
 };
 
+// The [bridge] section: when kelmfare drives the objects through kelmfare-bridge.exe, a
+// program of its own, instead of in its own process.
+struct BridgeUse {
+  bool always = false;  // Use = always (else auto: only for objects of the other bitness)
+  std::string program;  // Program = the bridge to start; empty: kelmfare-bridge.exe beside kelmfare
+};
+// The [bridge] section of the ini file; error set when Use is neither auto nor always.
+BridgeUse ReadBridgeUse(const std::string& iniFile, std::string& error);
+
 // The objects named in the ini file (its [objects] and [members] sections; a missing file
 // names none).
 ComObjects ReadComObjects(const std::string& iniFile);

@@ -126,9 +126,9 @@ IDispatch* CreateByClassId(const std::string& classId, const std::string& role) 
   CLSID clsid;
   HRESULT hr = !w.empty() && w[0] == L'{' ? CLSIDFromString(w.c_str(), &clsid) : CLSIDFromProgID(w.c_str(), &clsid);
   if (FAILED(hr))
-    throw ComError("the " + role + " object's class identifier " + classId +
-                       " is not registered on this PC: " + HresultText(hr),
-                   hr);
+    throw ComError(
+        "the " + role + " object's class identifier " + classId + " is not registered on this PC: " + HresultText(hr),
+        hr);
   IDispatch* object = nullptr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                         reinterpret_cast<void**>(&object));

@@ -1,16 +1,15 @@
 #include "history/recording_host.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "common/codepage.h"
-#include "common/platform.h"
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "host/transcript.h"
 

@@ -151,7 +151,8 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
   // The Windows build has no TLS library.
   if (url->tls)
-    m.Fail(err::kHostObject, "needs https, which this build cannot speak: reach it by http:// on this PC or a trusted link");
+    m.Fail(err::kHostObject,
+           "needs https, which this build cannot speak: reach it by http:// on this PC or a trusted link");
 #endif
   m.client = std::make_unique<httplib::Client>(url->server);
   if (!m.client->is_valid()) m.Fail(err::kHostObject, "is not a usable address");

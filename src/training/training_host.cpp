@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "common/codepage.h"
-#include "common/platform.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "host/paged_terminal.h"
 #include "host/transcript.h"
@@ -49,7 +49,6 @@ class TrainingXml : public HostXmlSession {
  private:
   TrainingHost& host_;
 };
-
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text, reason;

@@ -1,10 +1,10 @@
 // kelmfare.ini's names of the host's automation objects: what is read, what is missing.
+#include "com/com_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "com/com_objects.h"
 
 namespace kf::com {
 namespace {
@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 class ComObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kf-com-objects-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("kf-com-objects-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

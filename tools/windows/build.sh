@@ -32,17 +32,17 @@ DEPS=$(bash "$ROOT/tools/windows/deps.sh" | tail -n 1)
 
 mkdir -p "$ROOT/build-win"
 cmake -G Ninja -S "$ROOT" -B "$ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/windows/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DKF_WERROR=ON -DKF_BUILD_BENCH=OFF -DKF_WIN_QT="$QT" -DKF_WIN_DEPS="$DEPS" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKF_WERROR=ON -DKF_BUILD_BENCH=OFF -DKF_WIN_QT="$QT" -DKF_WIN_DEPS="$DEPS" \
   -DQt6_DIR="$QT/lib/cmake/Qt6" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   >"$ROOT/build-win/configure.log" 2>&1 || { cat "$ROOT/build-win/configure.log"; exit 1; }
-nice cmake --build "$ROOT/build-win" -j"$JOBS"
+cmake --build "$ROOT/build-win" -j"$JOBS"
 
 # The bridge: 32-bit (bundled, for 32-bit host objects) and 64-bit with the fake host.
 for bits in 32 64; do
   arch=x86_64
   [ $bits = 32 ] && arch=i686
   cmake -S "$ROOT/bridge" -B "$ROOT/build-bridge$bits" -DCMAKE_TOOLCHAIN_FILE="$ROOT/bridge/cmake/mingw-w64-$arch.cmake" >/dev/null
-  nice cmake --build "$ROOT/build-bridge$bits" -j"$JOBS" >/dev/null
+  cmake --build "$ROOT/build-bridge$bits" -j"$JOBS" >/dev/null
 done
 cp "$ROOT/build-bridge32/kelmfare-bridge.exe" "$ROOT/build-win/kelmfare-bridge.exe"
 bash "$ROOT/tools/windows/deploy.sh" "$ROOT/build-win" "$QT"

@@ -39,17 +39,14 @@ stage() { echo "== [${SECONDS}s] $*"; }
 [ -f "$BUILD/kelmfare.exe" ] || { echo "no $BUILD/kelmfare.exe: run tools/windows/build.sh first" >&2; exit 1; }
 need=()
 command -v wine >/dev/null || need+=(wine wine64)
-if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
-  need+=(wine32:i386)
-fi
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 command -v import >/dev/null || need+=(imagemagick)
+command -v xdotool >/dev/null || need+=(xdotool)
 command -v msiextract >/dev/null || need+=(msitools)
 command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-  dpkg --print-foreign-architectures | grep -q i386 || as_root dpkg --add-architecture i386
   as_root apt-get update -qq
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${need[@]}" >/dev/null
 fi
@@ -196,21 +193,50 @@ if want com; then
   check "missing class identifiers: what to set, and where (rc $rc): $(cat "$WORK/missing.txt.err")" \
     bash -c "[ $rc = 2 ] && grep -q 'XmlSession (the structured-request object.s class identifier), Settings (the settings object.s class identifier), SettingsFolderProperty (the settings object.s folder property) are not set in \[objects\] of ' '$WORK/missing.txt.err'"
 
-  stage "--host com through the auto-started bridge (32-bit fake server)"
+  stage "--host com through the bridge kelmfare starts"
   wine regsvr32 /s /u "$(winpath "$B64/kelmfare-fakehost.dll")" >/dev/null 2>&1
-  wine "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" /s "$(winpath "$B32/kelmfare-fakehost.dll")" >/dev/null 2>&1
   com_ini "$WORK/kelmfare.ini"
-  com_scripts bridged
-  check "bridged: the log names the bridge it started" \
-    grep -qs 'registered for 32-bit programs only.*driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.com.txt.err
+  if wine "$B32/kelmfare-bridge.exe" --version >/dev/null 2>&1; then
+    # The 32-bit fake server, which the 64-bit kelmfare cannot load: the bundled 32-bit bridge.
+    wine "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" /s "$(winpath "$B32/kelmfare-fakehost.dll")" >/dev/null 2>&1
+    com_scripts bridged
+    check "bridged: the log says why and names the bridge" \
+      grep -qs 'registered for 32-bit programs only.*driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.com.txt.err
+    wine "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" /s /u "$(winpath "$B32/kelmfare-fakehost.dll")" >/dev/null 2>&1
+  else
+    echo "   this machine runs no 32-bit programs (its kernel has no 32-bit support): the 32-bit fake server is"
+    echo "   stood in for by its 64-bit build registered in the 32-bit registry view, and the bridge's whole"
+    echo "   path is run with the 64-bit bridge ([bridge] Use = always)"
+    # The fake classes as a 32-bit server registers them: CLSIDs in the 32-bit view only.
+    wine regsvr32 /s "$(winpath "$B64/kelmfare-fakehost.dll")" >/dev/null 2>&1
+    for role in Terminal XmlSession Settings; do
+      clsid=$(wine reg query "HKCR\\KelmFareFake.$role\\CLSID" /ve 2>/dev/null | tr -d '\r' | grep -o '{[-0-9A-Fa-f]*}')
+      wine reg delete "HKCR\\CLSID\\$clsid" /f >/dev/null 2>&1
+      wine reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /ve /d 'C:\\fake32\\kelmfare-fakehost.dll' /f /reg:32 >/dev/null 2>&1
+    done
+    run_script "$KF" "$WORK/open.kfs" "$WORK/bits.txt"
+    rc=$?
+    check "32-bit objects: kelmfare turns to the bundled bridge, and says why it could not start it here (rc $rc): $(cat "$WORK/bits.txt.err")" \
+      bash -c "[ $rc = 2 ] && grep -q 'The host.s objects are registered for 32-bit programs only (the terminal object (KelmFareFake.Terminal) cannot be created: 0x80040154.*), and the bridge .*kelmfare-bridge.exe \(did not start\|cannot be started\)' '$WORK/bits.txt.err'"
+    for role in Terminal XmlSession Settings; do
+      clsid=$(wine reg query "HKCR\\KelmFareFake.$role\\CLSID" /ve 2>/dev/null | tr -d '\r' | grep -o '{[-0-9A-Fa-f]*}')
+      wine reg delete "HKCR\\CLSID\\$clsid" /f /reg:32 >/dev/null 2>&1
+    done
+    wine regsvr32 /s "$(winpath "$B64/kelmfare-fakehost.dll")" >/dev/null 2>&1
+    printf '[bridge]\r\nUse = always\r\nProgram = %s\r\n' "$(winpath "$B64/kelmfare-bridge.exe")" >>"$WORK/kelmfare.ini"
+    com_scripts bridged
+    check "bridged: the log says why and names the bridge" \
+      grep -qs 'Use = always in \[bridge\] of .* says so; they are driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.com.txt.err
+  fi
   sleep 1
   check "bridged: every bridge ended with its program" bash -c "! pgrep -f 'kelmfare-bridge.exe' >/dev/null"
-  mv "$BUILD/kelmfare-bridge.exe" "$WORK/bridge.exe.away"
+  com_ini "$WORK/kelmfare.ini"
+  printf '[bridge]\r\nUse = always\r\nProgram = C:\\nowhere\\kelmfare-bridge.exe\r\n' >>"$WORK/kelmfare.ini"
   run_script "$KF" "$WORK/open.kfs" "$WORK/nobridge.txt"
   rc=$?
-  mv "$WORK/bridge.exe.away" "$BUILD/kelmfare-bridge.exe"
-  check "no bridge beside the program: one message naming it (rc $rc): $(cat "$WORK/nobridge.txt.err")" \
-    bash -c "[ $rc = 2 ] && grep -q 'the host.s objects need the 32-bit bridge, and .*kelmfare-bridge.exe is not there' '$WORK/nobridge.txt.err'"
+  check "a bridge that is not there: one message naming it (rc $rc): $(cat "$WORK/nobridge.txt.err")" \
+    bash -c "[ $rc = 2 ] && grep -q 'and the bridge C:.nowhere.kelmfare-bridge.exe is not there' '$WORK/nobridge.txt.err'"
+  printf '[objects]\r\nTerminal = KelmFareFake.Terminal\r\n[bridge]\r\nUse = sometimes\r\n' >"$WORK/kelmfare.ini"
 fi
 
 # --- the installer ---
