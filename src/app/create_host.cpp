@@ -76,6 +76,9 @@ std::unique_ptr<HostFactory> BridgedComHost(const HostChoice& choice, const com:
 #endif
 
 std::unique_ptr<HostFactory> CreateComHost(const HostChoice& choice) {
+#ifndef _WIN32
+  throw std::runtime_error("--host com drives the host's automation objects, which only the Windows build can");
+#endif
   const std::string& ini = choice.target;
   com::ComObjects objects = com::ReadComObjects(ini);
   std::string missing = com::MissingComObjects(objects, ini);
@@ -96,7 +99,7 @@ std::unique_ptr<HostFactory> CreateComHost(const HostChoice& choice) {
   }
 #else
   (void)use;
-  throw std::runtime_error("--host com drives the host's automation objects, which only the Windows build can");
+  return nullptr;
 #endif
 }
 

@@ -1,21 +1,35 @@
 #include "com/com_objects.h"
 
-#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
 #include "common/text.h"
-#include "host/settings.h"
 
 namespace kf::com {
 
 namespace {
 
-// ReadIniValue makes a missing file; the objects are only looked for in an existing one.
+// A value of the ini file: sections and keys in any letter case, as ReadIniValue reads them,
+// and blanks allowed around "=" as in the bridge's own file. A missing file names nothing
+// (and is not made).
 std::string Value(const std::string& iniFile, const char* section, const char* key) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(iniFile, ec)) return {};
-  return Trim(ReadIniValue(iniFile, section, key));
+  std::ifstream in(iniFile, std::ios::binary);
+  if (!in) return {};
+  const std::string wantedSection = "[" + LCase(section) + "]", wantedKey = LCase(key);
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = Trim(line);
+    if (!t.empty() && t[0] == '[') {
+      inSection = LCase(t) == wantedSection;
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (!inSection || eq == std::string::npos || t[0] == ';') continue;
+    if (LCase(Trim(t.substr(0, eq))) == wantedKey) return Trim(t.substr(eq + 1));
+  }
+  return {};
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ struct BridgeUse {
 // The [bridge] section of the ini file; error set when Use is neither auto nor always.
 BridgeUse ReadBridgeUse(const std::string& iniFile, std::string& error);
 
-// The objects named in the ini file (its [objects] and [members] sections; a missing file
-// names none).
+// The objects named in the ini file (its [objects] and [members] sections, "Key = Value" or
+// "Key=Value"; a missing file names none).
 ComObjects ReadComObjects(const std::string& iniFile);
 
 // True when the file names the terminal object: on Windows the program then drives the

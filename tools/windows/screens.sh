@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kelm Fare's windows with the windows platform plugin, on the X display Wine draws on
-# (tools/windows/test.sh runs it under xvfb-run): the main menu, the exchange window, the
-# user guide with F1, and a message box, each saved as a screenshot in OUTDIR. Prints a
-# "screens: ok NAME" or "screens: FAILED NAME why" line for each.
+# (tools/windows/test.sh runs it under xvfb-run): the main menu, the exchange window, F1 in
+# it, and a message box (the exchange on a host with no booking), each saved as a screenshot
+# in OUTDIR. Prints "screens: ok NAME" or "screens: FAILED NAME why" for each, and the titles
+# of the windows seen.
 #   bash tools/windows/screens.sh BUILD-WIN-DIR OUTDIR
 set -uo pipefail
 BUILD=$1
@@ -10,45 +11,68 @@ OUT=$2
 mkdir -p "$OUT"
 export WINEQT_QPA_PLATFORM=windows
 unset WINEQT_FORCE_STDERR_LOGGING
-LOGS=$(mktemp -d)
-# The program's windows stand alone (no window manager): they are found by title and typed at.
-window() { xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shot() {  # shot NAME TITLE: waits for a window whose title matches, then saves the screen
-  local w
-  w=$(timeout 60 bash -c "until xdotool search --onlyvisible --name '$2' >/dev/null 2>&1; do sleep 0.5; done; xdotool search --onlyvisible --name '$2' | head -n 1")
+RUN=$(mktemp -d)
+cp "$BUILD"/scenarios/nobooking.json "$RUN/"
+
+visible() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# shot NAME: waits (up to 60 s) for a window not shown before, saves the screen, and prints
+# the new window's id on the last line.
+shot() {
+  local before=$1 name=$2 w=""
+  for _ in $(seq 120); do
+    w=$(comm -13 <(echo "$before") <(visible) | tail -n 1)
+    [ -n "$w" ] && break
+    sleep 0.5
+  done
   if [ -z "$w" ]; then
-    echo "screens: FAILED $1 no window titled $2"
+    echo "screens: FAILED $name no new window appeared"
     return 1
   fi
   sleep 2  # painted
-  import -window root "$OUT/$1.png" && echo "screens: ok $1" || echo "screens: FAILED $1 import"
+  if import -window root "$OUT/$name.png"; then
+    echo "screens: ok $name ($(xdotool getwindowname "$w" 2>/dev/null))"
+  else
+    echo "screens: FAILED $name import"
+  fi
   echo "$w"
 }
-keys() {  # keys WINDOW KEY...: focus the window, then type
+keys() {  # keys WINDOW KEY...: the window gets the focus, then the keys
   local w=$1
   shift
-  xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
-  sleep 0.3
-  xdotool key --window "$w" --delay 150 "$@"
+  xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null
+  sleep 0.5
+  xdotool key --delay 200 "$@"
+}
+start() {  # start ARGS...: kelmfare.exe in the run folder
+  (cd "$RUN" && exec wine "$BUILD/kelmfare.exe" "$@" >>"$RUN/out.txt" 2>&1) &
 }
 
-(cd "$LOGS" && wine "$BUILD/kelmfare.exe" --host training >"$LOGS/out.txt" 2>&1) &
-prog=$!
-w=$(shot main-menu "Kelm Fare" | tail -n 1)
-if [ -n "$w" ]; then
-  # Tab from Quote fare to Modify fare to Exchange, and press it.
-  keys "$w" Tab Tab space
-  e=$(shot exchange "Exchange" | tail -n 1)
-  if [ -n "$e" ]; then
-    keys "$e" F1
-    shot guide "Kelm Fare|Guide|guide|browser|help" >/dev/null
-    xdotool key Escape 2>/dev/null
-    sleep 1
-    # Escape in the exchange window asks whether to close it: a message box.
-    keys "$e" Escape
-    shot message-box "Exchange|Kelm Fare" >/dev/null
+# The main menu; Tab from Quote fare to Modify fare to Exchange, Space presses it; F1.
+before=$(visible)
+start --host training
+menu=$(shot "$before" main-menu | tail -n 1)
+if [ -n "$menu" ]; then
+  before=$(visible)
+  keys "$menu" Tab Tab space
+  exch=$(shot "$before" exchange | tail -n 1)
+  if [ -n "$exch" ]; then
+    before=$(visible)
+    keys "$exch" F1
+    shot "$before" guide >/dev/null
   fi
 fi
-kill "$prog" 2>/dev/null
 wineserver -k 2>/dev/null
-rm -rf "$LOGS"
+sleep 1
+
+# A message box: the exchange stops on a host without a booking.
+before=$(visible)
+start --host training:nobooking.json
+menu=$(shot "$before" main-menu-nobooking | tail -n 1)
+if [ -n "$menu" ]; then
+  before=$(visible)
+  keys "$menu" Tab Tab space
+  shot "$before" message-box >/dev/null
+fi
+wineserver -k 2>/dev/null
+sed 's/^/screens: program: /' "$RUN/out.txt" | head -20
+rm -rf "$RUN"
