@@ -59,7 +59,8 @@ class ComHost : public HostFactory {
           folder_ = session_->SettingsFolder();
         } catch (const ComError& e) {
           session_.reset();
-          if (e.hr == REGDB_E_CLASSNOTREG &&
+          // Not registered for this program's bitness (Wine says the key is missing).
+          if ((e.hr == REGDB_E_CLASSNOTREG || e.hr == REGDB_E_KEYMISSING) &&
               (OnlyOtherBitness(objects.terminal) || OnlyOtherBitness(objects.xmlSession) ||
                OnlyOtherBitness(objects.settings)))
             throw OtherBitness(e.what());

@@ -40,6 +40,8 @@ const char* KnownText(HRESULT hr) {
       return "Invalid index";
     case 0x8002000EUL:
       return "Invalid number of parameters";
+    case 0x80040152UL:
+      return "Could not find the key in the registry";
     case 0x80040154UL:
       return "Class not registered";
     case 0x800401F3UL:

@@ -23,10 +23,12 @@ cp "$ROOT/packaging/copyright" "$STAGE/copyright.txt"
 x86_64-w64-mingw32-strip --strip-unneeded "$STAGE"/kelmfare.exe "$STAGE"/*.dll "$STAGE"/platforms/*.dll \
   "$STAGE"/styles/*.dll 2>/dev/null || true
 
-(cd "$STAGE" && find . -type f | sed 's|^\./||' | sort) |
-  wixl-heat -p "" --var var.SourceDir --component-group ProgramFiles --directory-ref INSTALLDIR --win64 \
+find "$STAGE" -type f | sort |
+  wixl-heat -p "$STAGE/" --var var.SourceDir --component-group ProgramFiles --directory-ref INSTALLDIR --win64 \
     >"$WORK/files.wxs"
-sed -e "s|@VERSION@|$VERSION|g" -e "s|@PACKAGING@|$ROOT/packaging/windows|g" \
+# wixl takes source files by paths relative to its folder.
+cp "$ROOT/packaging/windows/kelmfare.ico" "$WORK/kelmfare.ico"
+sed -e "s|@VERSION@|$VERSION|g" -e "s|@PACKAGING@/||g" \
   "$ROOT/packaging/windows/kelmfare.wxs.in" >"$WORK/kelmfare.wxs"
-(cd "$STAGE" && wixl -a x64 -D SourceDir="$STAGE" -o "$MSI" "$WORK/kelmfare.wxs" "$WORK/files.wxs")
+(cd "$WORK" && wixl -a x64 -D SourceDir=files -D Win64=yes -o "$MSI" kelmfare.wxs files.wxs)
 echo "$MSI"

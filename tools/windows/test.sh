@@ -73,12 +73,25 @@ mkdir -p "$BUILD/artifacts"
 
 # run_script EXE SCRIPT OUT: the transcript of a script run by the Windows program
 run_script() { wine "$1" --script "$(winpath "$2")" >"$3" 2>"$3.err"; }
+export -f run_script winpath
+# run_jobs FILE: runs the command lines of FILE, JOBS at a time
+run_jobs() {
+  local line n=0
+  while IFS= read -r line; do
+    bash -c "$line" &
+    n=$((n + 1))
+    if [ $n -ge "$JOBS" ]; then
+      wait -n
+      n=$((n - 1))
+    fi
+  done <"$1"
+  wait
+}
 
 # --- the end-to-end scripts ---
 if want scripts; then
   stage "end-to-end scripts under Wine"
   mapfile -t scripts < <(find "$ROOT/tests/scripts" -name '*.kfs' | sort)
-  export -f run_script winpath
   export KF WORK
   printf '%s\n' "${scripts[@]}" | xargs -P "$JOBS" -I{} bash -c '
     s={}; rel=${s#'"$ROOT"'/tests/scripts/}; out=$WORK/scripts/${rel%.kfs}.txt
@@ -149,27 +162,34 @@ com_ini() {  # com_ini FILE [TERMINAL]
   printf '[objects]\r\nTerminal = %s\r\nXmlSession = KelmFareFake.XmlSession\r\nSettings = KelmFareFake.Settings\r\nSettingsFolderProperty = DataFolder\r\n' \
     "${2:-KelmFareFake.Terminal}" >"$1"
 }
-# com_scripts LABEL: each bridge tape's script through --host com equals the tape host's transcript
+# com_scripts LABEL: each bridge tape's script through --host com equals the tape host's
+# transcript (the tape host's transcripts are made once), the runs two at a time
 com_scripts() {
-  local label=$1 tape name script
+  local label=$1 tape name script dir=$WORK/com-$1
+  mkdir -p "$dir" "$WORK/com-tape"
+  : >"$dir/jobs"
   for tape in "$ROOT"/bridge/testing/tapes/*.json; do
     name=$(basename "$tape" .json)
     script="$ROOT/tests/scripts/${name%%_*}/${name#*_}.kfs"
     [ -f "$script" ] || script="$ROOT/bridge/testing/scripts/$name.kfs"
     [ -f "$script" ] || continue
-    local dir=$WORK/com-$label
-    mkdir -p "$dir"
-    cp "$(dirname "$script")"/* "$dir/" 2>/dev/null
-    sed "0,/^host \(training\|tape\).*/s||host tape $(winpath "$tape" | sed 's/\\/\\\\/g')|" "$script" >"$dir/$name.tape.kfs"
-    sed "0,/^host \(training\|tape\).*/s||host com $(winpath "$WORK/kelmfare.ini" | sed 's/\\/\\\\/g')|" "$script" >"$dir/$name.com.kfs"
-    run_script "$KF" "$dir/$name.tape.kfs" "$dir/$name.tape.txt"
-    KELMFARE_FAKE_TAPE=$(winpath "$tape") run_script "$KF" "$dir/$name.com.kfs" "$dir/$name.com.txt"
-    if [ -s "$dir/$name.tape.txt" ] && cmp -s "$dir/$name.tape.txt" "$dir/$name.com.txt"; then
+    if [ ! -f "$WORK/com-tape/$name.kfs" ]; then
+      sed "0,/^host \(training\|tape\).*/s||host tape $(winpath "$tape" | sed 's/\\/\\\\/g')|" "$script" >"$WORK/com-tape/$name.kfs"
+      echo "run_script '$KF' '$WORK/com-tape/$name.kfs' '$WORK/com-tape/$name.txt'" >>"$dir/jobs"
+    fi
+    sed "0,/^host \(training\|tape\).*/s||host com $(winpath "$WORK/kelmfare.ini" | sed 's/\\/\\\\/g')|" "$script" >"$dir/$name.kfs"
+    echo "KELMFARE_FAKE_TAPE='$(winpath "$tape")' run_script '$KF' '$dir/$name.kfs' '$dir/$name.txt'" >>"$dir/jobs"
+  done
+  run_jobs "$dir/jobs"
+  for tape in "$ROOT"/bridge/testing/tapes/*.json; do
+    name=$(basename "$tape" .json)
+    [ -f "$dir/$name.kfs" ] || continue
+    if [ -s "$WORK/com-tape/$name.txt" ] && cmp -s "$WORK/com-tape/$name.txt" "$dir/$name.txt"; then
       pass
     else
       fail "$label: $name: the transcript through --host com differs from the tape host's"
-      diff "$dir/$name.tape.txt" "$dir/$name.com.txt" | head -6
-      head -3 "$dir/$name.com.txt.err"
+      diff "$WORK/com-tape/$name.txt" "$dir/$name.txt" | head -6
+      head -3 "$dir/$name.txt.err"
     fi
   done
 }
@@ -201,7 +221,7 @@ if want com; then
     wine "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" /s "$(winpath "$B32/kelmfare-fakehost.dll")" >/dev/null 2>&1
     com_scripts bridged
     check "bridged: the log says why and names the bridge" \
-      grep -qs 'registered for 32-bit programs only.*driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.com.txt.err
+      grep -qs 'registered for 32-bit programs only.*driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.txt.err
     wine "$WINEPREFIX/drive_c/windows/syswow64/regsvr32.exe" /s /u "$(winpath "$B32/kelmfare-fakehost.dll")" >/dev/null 2>&1
   else
     echo "   this machine runs no 32-bit programs (its kernel has no 32-bit support): the 32-bit fake server is"
@@ -217,7 +237,7 @@ if want com; then
     run_script "$KF" "$WORK/open.kfs" "$WORK/bits.txt"
     rc=$?
     check "32-bit objects: kelmfare turns to the bundled bridge, and says why it could not start it here (rc $rc): $(cat "$WORK/bits.txt.err")" \
-      bash -c "[ $rc = 2 ] && grep -q 'The host.s objects are registered for 32-bit programs only (the terminal object (KelmFareFake.Terminal) cannot be created: 0x80040154.*), and the bridge .*kelmfare-bridge.exe \(did not start\|cannot be started\)' '$WORK/bits.txt.err'"
+      bash -c "[ $rc = 2 ] && grep -q 'The host.s objects are registered for 32-bit programs only (the terminal object (KelmFareFake.Terminal) cannot be created: 0x8004015[24].*), and the bridge .*kelmfare-bridge.exe \(did not start\|cannot be started\)' '$WORK/bits.txt.err'"
     for role in Terminal XmlSession Settings; do
       clsid=$(wine reg query "HKCR\\KelmFareFake.$role\\CLSID" /ve 2>/dev/null | tr -d '\r' | grep -o '{[-0-9A-Fa-f]*}')
       wine reg delete "HKCR\\CLSID\\$clsid" /f /reg:32 >/dev/null 2>&1
@@ -226,10 +246,10 @@ if want com; then
     printf '[bridge]\r\nUse = always\r\nProgram = %s\r\n' "$(winpath "$B64/kelmfare-bridge.exe")" >>"$WORK/kelmfare.ini"
     com_scripts bridged
     check "bridged: the log says why and names the bridge" \
-      grep -qs 'Use = always in \[bridge\] of .* says so; they are driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.com.txt.err
+      grep -qs 'Use = always in \[bridge\] of .* says so; they are driven through .*kelmfare-bridge.exe on 127.0.0.1:' "$WORK"/com-bridged/paged.txt.err
   fi
   sleep 1
-  check "bridged: every bridge ended with its program" bash -c "! pgrep -f 'kelmfare-bridge.exe' >/dev/null"
+  check "bridged: every bridge ended with its program" bash -c "! pgrep -f '[k]elmfare-bridge.exe' >/dev/null"
   com_ini "$WORK/kelmfare.ini"
   printf '[bridge]\r\nUse = always\r\nProgram = C:\\nowhere\\kelmfare-bridge.exe\r\n' >>"$WORK/kelmfare.ini"
   run_script "$KF" "$WORK/open.kfs" "$WORK/nobridge.txt"
