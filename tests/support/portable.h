@@ -9,6 +9,10 @@
 #include <string>
 
 inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int setenv(const char* name, const wchar_t* value, int) {  // a std::filesystem::path's c_str()
+  std::string n(name);
+  return _wputenv_s(std::wstring(n.begin(), n.end()).c_str(), value);
+}
 inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
 // A folder cannot be made read-only for its owner on Windows: the tests that need one skip,
 // as they do for root.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Kelm Fare's windows with the windows platform plugin, on the X display Wine draws on
-# (tools/windows/test.sh runs it under xvfb-run): the main menu, the exchange window, F1 in
-# it, and a message box (the exchange on a host with no booking), each saved as a screenshot
-# in OUTDIR. Prints "screens: ok NAME" or "screens: FAILED NAME why" for each, and the titles
-# of the windows seen.
+# (tools/windows/test.sh runs it under xvfb-run): the main menu, the exchange window, what F1
+# opens there (a window only where a browser or viewer shows the guide), and a message box
+# (the exchange on a host with no booking), each saved as a screenshot in OUTDIR. Prints
+# "screens: ok NAME (TITLE)" or "screens: FAILED NAME why" for each on standard error.
 #   bash tools/windows/screens.sh BUILD-WIN-DIR OUTDIR
 set -uo pipefail
-BUILD=$1
+BUILD=$(cd "$1" && pwd)
 OUT=$2
 mkdir -p "$OUT"
 export WINEQT_QPA_PLATFORM=windows
@@ -14,7 +14,13 @@ unset WINEQT_FORCE_STDERR_LOGGING
 RUN=$(mktemp -d)
 cp "$BUILD"/scenarios/nobooking.json "$RUN/"
 
-visible() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+# The program's windows (not Wine's own helper windows), by id.
+visible() {
+  local w
+  for w in $(xdotool search --name '.' 2>/dev/null); do
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in "Default IME" | "") ;; *) echo "$w" ;; esac
+  done | sort
+}
 # shot NAME: waits (up to 60 s) for a window not shown before, saves the screen, and prints
 # the new window's id on the last line.
 shot() {
@@ -25,14 +31,14 @@ shot() {
     sleep 0.5
   done
   if [ -z "$w" ]; then
-    echo "screens: FAILED $name no new window appeared"
+    echo "screens: FAILED $name no new window appeared" >&2
     return 1
   fi
   sleep 2  # painted
   if import -window root "$OUT/$name.png"; then
-    echo "screens: ok $name ($(xdotool getwindowname "$w" 2>/dev/null))"
+    echo "screens: ok $name ($(xdotool getwindowname "$w" 2>/dev/null))" >&2
   else
-    echo "screens: FAILED $name import"
+    echo "screens: FAILED $name import" >&2
   fi
   echo "$w"
 }
@@ -47,18 +53,18 @@ start() {  # start ARGS...: kelmfare.exe in the run folder
   (cd "$RUN" && exec wine "$BUILD/kelmfare.exe" "$@" >>"$RUN/out.txt" 2>&1) &
 }
 
-# The main menu; Tab from Quote fare to Modify fare to Exchange, Space presses it; F1.
+# The main menu; Alt+E presses Exchange; F1 in the exchange window.
 before=$(visible)
 start --host training
 menu=$(shot "$before" main-menu | tail -n 1)
 if [ -n "$menu" ]; then
   before=$(visible)
-  keys "$menu" Tab Tab space
+  keys "$menu" alt+e
   exch=$(shot "$before" exchange | tail -n 1)
   if [ -n "$exch" ]; then
     before=$(visible)
     keys "$exch" F1
-    shot "$before" guide >/dev/null
+    shot "$before" guide >/dev/null 2>&1 || echo "screens: note: F1 opened no window of its own here (no browser under Wine)" >&2
   fi
 fi
 wineserver -k 2>/dev/null
@@ -70,7 +76,7 @@ start --host training:nobooking.json
 menu=$(shot "$before" main-menu-nobooking | tail -n 1)
 if [ -n "$menu" ]; then
   before=$(visible)
-  keys "$menu" Tab Tab space
+  keys "$menu" alt+e
   shot "$before" message-box >/dev/null
 fi
 wineserver -k 2>/dev/null
