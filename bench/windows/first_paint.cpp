@@ -2,8 +2,6 @@
 // bare Qt window built with the same Qt: the time from the process's creation (loading the
 // DLLs included) to the first paint of the window, in milliseconds, on standard output.
 //   bench_first_paint menu | bare
-#include <windows.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -20,6 +18,9 @@
 #include "app/gui/gui_desktop.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
+
+// After the program's headers: its macros (RGB) would clash with theirs.
+#include <windows.h>
 
 namespace {
 

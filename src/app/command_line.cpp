@@ -194,9 +194,6 @@ std::string HostDescription(const Options& options) {
 
 std::string DefaultSettingsFolder() {
   std::string folder = JoinPath(JoinPath(UserConfigBase(), "kelmfare"), "");
-#ifdef _WIN32
-  folder.back() = '\\';
-#endif
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder;

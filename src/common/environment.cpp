@@ -24,8 +24,10 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.back() == '/') return folder + name;
 #ifdef _WIN32
   if (folder.back() == '\\') return folder + name;
-#endif
+  return folder + "\\" + name;
+#else
   return folder + "/" + name;
+#endif
 }
 
 }  // namespace kf
