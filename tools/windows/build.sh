@@ -46,4 +46,5 @@ for bits in 32 64; do
 done
 cp "$ROOT/build-bridge32/kelmfare-bridge.exe" "$ROOT/build-win/kelmfare-bridge.exe"
 bash "$ROOT/tools/windows/deploy.sh" "$ROOT/build-win" "$QT"
+cp "$QT/bin/Qt6Test.dll" "$ROOT/build-win/tests/"  # the view tests' own
 echo "$QT"

@@ -66,8 +66,9 @@ stage "Wine prefix"
 wine wineboot -i >/dev/null 2>&1
 winpath() { winepath -w "$1" 2>/dev/null; }
 # The test programs find Qt's DLLs and the compiler's runtime beside kelmfare.exe.
-export WINEPATH
+export WINEPATH WINEQT_PLUGIN_PATH
 WINEPATH=$(winpath "$BUILD")
+WINEQT_PLUGIN_PATH=$WINEPATH
 KF="$BUILD/kelmfare.exe"
 mkdir -p "$BUILD/artifacts"
 
