@@ -21,11 +21,11 @@ visible() {
     case "$(xdotool getwindowname "$w" 2>/dev/null)" in "Default IME" | "") ;; *) echo "$w" ;; esac
   done | sort
 }
-# shot NAME: waits (up to 60 s) for a window not shown before, saves the screen, and prints
-# the new window's id on the last line.
+# shot BEFORE NAME [TRIES]: waits (up to TRIES half seconds, default 120) for a window not
+# among BEFORE, saves the screen, and prints the new window's id on the last line.
 shot() {
   local before=$1 name=$2 w=""
-  for _ in $(seq 120); do
+  for _ in $(seq "${3:-120}"); do
     w=$(comm -13 <(echo "$before") <(visible) | tail -n 1)
     [ -n "$w" ] && break
     sleep 0.5
@@ -58,9 +58,16 @@ before=$(visible)
 start --host training
 menu=$(shot "$before" main-menu | tail -n 1)
 if [ -n "$menu" ]; then
+  # The keys again when the first press came before the window took the focus.
   before=$(visible)
-  keys "$menu" alt+e
-  exch=$(shot "$before" exchange | tail -n 1)
+  exch=""
+  for _ in 1 2 3; do
+    keys "$menu" alt+e
+    exch=$(shot "$before" exchange 40 2>/dev/null | tail -n 1)
+    [ -n "$exch" ] && break
+  done
+  [ -n "$exch" ] && echo "screens: ok exchange ($(xdotool getwindowname "$exch" 2>/dev/null))" >&2 ||
+    echo "screens: FAILED exchange no new window appeared" >&2
   if [ -n "$exch" ]; then
     before=$(visible)
     keys "$exch" F1
@@ -76,8 +83,14 @@ start --host training:nobooking.json
 menu=$(shot "$before" main-menu-nobooking | tail -n 1)
 if [ -n "$menu" ]; then
   before=$(visible)
-  keys "$menu" alt+e
-  shot "$before" message-box >/dev/null
+  box=""
+  for _ in 1 2 3; do
+    keys "$menu" alt+e
+    box=$(shot "$before" message-box 40 2>/dev/null | tail -n 1)
+    [ -n "$box" ] && break
+  done
+  [ -n "$box" ] && echo "screens: ok message-box ($(xdotool getwindowname "$box" 2>/dev/null))" >&2 ||
+    echo "screens: FAILED message-box no new window appeared" >&2
 fi
 wineserver -k 2>/dev/null
 sed 's/^/screens: program: /' "$RUN/out.txt" | head -20
