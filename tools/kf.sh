@@ -59,7 +59,7 @@ bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/
 
 windows_build() {  # kelmfare.exe and the MSI (tools/windows/), with Qt for Windows from the cache or ../shared
   mkdir -p "$ROOT/build-win"
-  bash "$ROOT/tools/windows/build.sh" "$@" >"$ROOT/build-win/build.log" 2>&1 || { tail -40 "$ROOT/build-win/build.log"; return 1; }
+  bash "$ROOT/tools/windows/build.sh" "$@" >"$ROOT/build-win/build.log" 2>&1 || { tail -40 "$ROOT/build-win/build.log" >&2; return 1; }
   bash "$ROOT/tools/windows/msi.sh"
 }
 
