@@ -42,6 +42,41 @@ shot() {
   fi
   echo "$w"
 }
+# viewable TITLE [TRIES]: waits (up to TRIES half seconds, default 40) until a window of that
+# title is shown (Qt may make a window before it shows it); prints its id.
+viewable() {
+  local w
+  for _ in $(seq "${2:-40}"); do
+    for w in $(xdotool search --name "^$1\$" 2>/dev/null); do
+      if xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; then
+        echo "$w"
+        return 0
+      fi
+    done
+    sleep 0.5
+  done
+  return 1
+}
+# snap NAME TITLE TRIES: a screenshot once a window of that title is shown
+snap() {
+  local w
+  w=$(viewable "$2" "$3") || return 1
+  sleep 2  # painted
+  import -window root "$OUT/$1.png" && echo "screens: ok $1 ($2)" >&2
+  echo "$w"
+}
+# press_exchange WINDOW TRY: Alt+E on the main menu; on a second try a click on its Exchange
+# button too (the third of its buttons, 46% down), for a window that has not taken the focus.
+press_exchange() {
+  if [ "$2" -gt 1 ]; then
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+    if [ -n "${WIDTH:-}" ]; then
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 46 / 100)) click 1 2>/dev/null
+      return
+    fi
+  fi
+  keys "$1" alt+e
+}
 keys() {  # keys WINDOW KEY...: the window gets the focus, then the keys
   local w=$1
   shift
@@ -56,18 +91,17 @@ start() {  # start ARGS...: kelmfare.exe in the run folder
 # The main menu; Alt+E presses Exchange; F1 in the exchange window.
 before=$(visible)
 start --host training
-menu=$(shot "$before" main-menu | tail -n 1)
+menu=$(snap main-menu "Kelm Fare" 120 | tail -n 1)
 if [ -n "$menu" ]; then
   # The keys again when the first press came before the window took the focus.
   before=$(visible)
   exch=""
-  for _ in 1 2 3; do
-    keys "$menu" alt+e
-    exch=$(shot "$before" exchange 40 2>/dev/null | tail -n 1)
+  for try in 1 2 3; do
+    press_exchange "$menu" "$try"
+    exch=$(snap exchange "Kelm Exchange" 40 | tail -n 1)
     [ -n "$exch" ] && break
   done
-  [ -n "$exch" ] && echo "screens: ok exchange ($(xdotool getwindowname "$exch" 2>/dev/null))" >&2 ||
-    echo "screens: FAILED exchange no new window appeared" >&2
+  [ -n "$exch" ] || echo "screens: FAILED exchange no window Kelm Exchange appeared" >&2
   if [ -n "$exch" ]; then
     before=$(visible)
     keys "$exch" F1
@@ -80,17 +114,16 @@ sleep 1
 # A message box: the exchange stops on a host without a booking.
 before=$(visible)
 start --host training:nobooking.json
-menu=$(shot "$before" main-menu-nobooking | tail -n 1)
+menu=$(snap main-menu-nobooking "Kelm Fare" 120 | tail -n 1)
 if [ -n "$menu" ]; then
   before=$(visible)
   box=""
-  for _ in 1 2 3; do
-    keys "$menu" alt+e
-    box=$(shot "$before" message-box 40 2>/dev/null | tail -n 1)
+  for try in 1 2 3; do
+    press_exchange "$menu" "$try"
+    box=$(snap message-box "Error found" 40 | tail -n 1)
     [ -n "$box" ] && break
   done
-  [ -n "$box" ] && echo "screens: ok message-box ($(xdotool getwindowname "$box" 2>/dev/null))" >&2 ||
-    echo "screens: FAILED message-box no new window appeared" >&2
+  [ -n "$box" ] || echo "screens: FAILED message-box no window Error found appeared" >&2
 fi
 wineserver -k 2>/dev/null
 sed 's/^/screens: program: /' "$RUN/out.txt" | head -20
