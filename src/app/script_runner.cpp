@@ -15,6 +15,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/number.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
@@ -135,11 +136,10 @@ int ToInt(const std::string& s, const char* what) {
 class Runner {
  public:
   Runner(std::string path, std::ostream& out, std::ostream& err, std::string tokenFile, const std::string& recordFile)
-      : path_(std::move(path)), tokenFile_(std::move(tokenFile)), transcript_(out), desktop_(transcript_) {
+      : path_(std::move(path)), tokenFile_(std::move(tokenFile)), err_(err), transcript_(out), desktop_(transcript_) {
     folder_ = fs::path(path_).parent_path().string();
-    char tmpl[] = "/tmp/kelmfare-script-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    settingsFolder_ = dir ? std::string(dir) + "/" : std::string("/tmp/");
+    settingsFolder_ = MakeTempFolder("kelmfare-script-");
+    if (settingsFolder_.empty()) settingsFolder_ = JoinPath(fs::temp_directory_path().string(), "");
     env_ = Environment::System();
     env_.now = [this] { return clockFixed_ ? clock_ : Environment::System().now(); };
     env_.programFolder = fs::absolute(folder_.empty() ? "." : folder_).string();
@@ -189,8 +189,10 @@ class Runner {
         StartTape(Resolve(a[2]));
       } else if (a.size() == 3 && a[1] == "remote") {
         StartRemote(a[2]);
+      } else if (a.size() >= 2 && a[1] == "com" && a.size() <= 3) {
+        StartHost("com", a.size() == 3 ? Resolve(a[2]) : DefaultProgramIni());
       } else {
-        throw ScriptError("usage: host training [FILE] | host tape FILE | host remote URL");
+        throw ScriptError("usage: host training [FILE] | host tape FILE | host remote URL | host com [INIFILE]");
       }
     } else if (cmd == "ini") {
       need(4, "ini SECTION KEY VALUE");
@@ -238,6 +240,7 @@ class Runner {
     c.settingsFolder = settingsFolder_;
     c.env = &env_;
     c.transcript = &transcript_;
+    c.note = [this](const std::string& text) { err_ << "kelmfare: " << text << "\n"; };
     session_->SetHostKind(kind);
     try {
       proxy_.target = CreateHost(c);
@@ -463,6 +466,7 @@ class Runner {
   }
 
   std::string path_, tokenFile_, folder_, settingsFolder_;
+  std::ostream& err_;
   StreamTranscript transcript_;
   ScriptDesktop desktop_;
   ProxyHost proxy_;

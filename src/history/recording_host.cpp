@@ -1,7 +1,5 @@
 #include "history/recording_host.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "history/history_file.h"
 #include "host/transcript.h"
@@ -110,8 +109,7 @@ std::string HistoryFileFor(const std::string& folder, const std::string& locator
 std::string DefaultHistoryFolder() {
   std::string dir = EnvOr("KELMFARE_HISTORY_DIR", "");
   if (!dir.empty()) return dir;
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
-  return JoinPath(JoinPath(base, "kelmfare"), "history");
+  return JoinPath(JoinPath(UserDataBase(), "kelmfare"), "history");
 }
 
 RecordingHost::RecordingHost(HostFactory& inner, RecorderOptions options)
@@ -378,8 +376,7 @@ void RecordingHost::HistoryLine(json line) {
   }
   std::string text = (needBreak ? "\n" : "") + Dump(line) + "\n";
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = FlushToDisk(f) && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) Problem(historyProblemTold_, "The fare history cannot be written to " + action_.file);
 }

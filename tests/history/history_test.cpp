@@ -315,7 +315,7 @@ class TamperedSave : public HistoryRun {
   json Record() {
     Run(script, (dir / "t.json").string());
     fs::remove_all(history);
-    return json::parse(ReadFileText(dir / "t.json"));
+    return json::parse(ReadFileText((dir / "t.json").string()));
   }
   // The second "FBF" item of the tape.
   json& SecondFbf(json& tape) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
@@ -141,7 +142,7 @@ TEST_F(HelpTest, ReportDialogOpensInTheReportsFolderEvenBeforeItExists) {
   });
   answer.start();
   const std::string chosen = desktop.GuiDesktop::ChooseNewFolder("Save a problem report", proposed);
-  EXPECT_EQ(shownIn.toStdString(), reports.string());
+  EXPECT_EQ(QDir::toNativeSeparators(shownIn).toStdString(), reports.string());
   EXPECT_EQ(chosen, proposed);
   EXPECT_TRUE(fs::is_directory(reports));
 }

@@ -195,9 +195,10 @@ class WindowsTest : public ::testing::Test {
       return held;
     };
     ctx = &test::StartAtMainMenu(harness,
-                                 scenario.empty()     ? std::string()
-                                 : scenario[0] == '/' ? scenario
-                                                      : std::string(KF_SCENARIO_DIR) + "/" + scenario,
+                                 scenario.empty() ? std::string()
+                                 : std::filesystem::path(scenario).is_absolute()
+                                     ? scenario
+                                     : std::string(KF_SCENARIO_DIR) + "/" + scenario,
                                  o);
   }
 

@@ -335,7 +335,7 @@ std::string GuiDesktop::ChooseNewFolder(const std::string& title, const std::str
   QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
                                                 QString::fromStdString(proposed), QString(), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
-  return chosen.toStdString();
+  return QDir::toNativeSeparators(chosen).toStdString();  // the system's own separators, as shown to the agent
 }
 
 bool GuiDesktop::OpenDocument(const std::string& path) {
