@@ -16,6 +16,7 @@
 #include "app/script_runner.h"
 #include "common/codepage.h"
 #include "common/environment.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "forms/agency_settings.h"
 #include "forms/desktop.h"
@@ -35,7 +36,7 @@ void ApplySystemLocale(kf::Environment& env) {
   env.dateOrder = day >= 0 && month >= 0 && day < month ? kf::DateOrder::DayFirst : kf::DateOrder::MonthFirst;
 }
 
-int RunGui(int argc, char** argv, const kf::Options& options) {
+int RunGui(int argc, char** argv, const kf::Options& chosen) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelmfare"));
   QGuiApplication::setDesktopFileName(QStringLiteral("kelmfare"));
@@ -48,15 +49,14 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   env.programFolder = QCoreApplication::applicationDirPath().toStdString();
   if (env.workingDirectory.empty()) env.workingDirectory = QDir::currentPath().toStdString();
   env.logFolder = env.workingDirectory;
-  kf::SetLogFolders(options, env);
+  kf::SetLogFolders(chosen, env);
+  const kf::Options options = kf::WithDefaultHost(chosen);
   env.historyFolder = kf::DefaultHistoryFolder();
   std::string guideFolder = kf::BundledFolder("guide");
   if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 
   // The agency's settings: the file named, else kelmfare.ini in the settings folder.
-  const std::string agencyFile = options.settingsFile.empty()
-                                     ? kf::JoinPath(kf::DefaultSettingsFolder(), kf::kAgencySettingsFileName)
-                                     : options.settingsFile;
+  const std::string agencyFile = options.settingsFile.empty() ? kf::DefaultProgramIni() : options.settingsFile;
   const kf::AgencySettingsRead agency = kf::ReadAgencySettings(agencyFile);
 
   kf::GuiDesktop desktop;
@@ -103,6 +103,7 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kf::PrepareStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   kf::Options options = kf::ParseCommandLine(args);
   switch (options.mode) {

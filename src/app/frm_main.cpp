@@ -22,14 +22,18 @@ FrmMain::FrmMain(Context& ctx)
       cmdHistory(Add<Button>("cmdHistory")),
       cmdReport(Add<Button>("cmdReport")),
       cmdSettings(Add<Button>("cmdSettings")) {
-  geo = {0, 0, 2820, 4665};
+  // The GUI adds its About button under the settings button and, at the bottom, the host in use.
+  geo = {0, 0, 2820, kHeight};
+  // The menu never waits for the host: no status line.
+  statusLine = false;
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
   cmdModify.caption = "Modify fare";
   cmdModify.geo = {480, 1020, 1815, 495};
   cmdExch.caption = "Exchange";
   cmdExch.geo = {480, 1800, 1815, 495};
-  // The fare history and the problem report below the three tasks, as wide as the longest caption.
+  // The fare history, the problem report and the settings below the three tasks, as wide as the
+  // longest caption.
   cmdHistory.caption = "History";
   cmdHistory.geo = {255, 2520, 2265, 405};
   cmdReport.caption = "Save a problem report";

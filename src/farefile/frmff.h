@@ -12,6 +12,9 @@
 
 namespace kf {
 
+// How the fare history and the detail line name the fields of a modify-fare sheet.
+const FieldLayout& ModifyFieldLayout();
+
 class FrmFF : public Form {
  public:
   explicit FrmFF(Context& ctx);

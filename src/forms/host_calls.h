@@ -12,7 +12,7 @@ struct TextBox;
 class Desktop;
 
 // SendEntryText, then CR LF, the time stamp, CR LF and the answer text appended to the log
-// box; returns the answer text.
+// box (a pillow mark shown as "@", as the terminal shows it); returns the answer text.
 std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log);
 
 // Shows the message under "Error found" with OK and Cancel (critical) and ends the program.

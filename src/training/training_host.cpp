@@ -14,6 +14,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "host/paged_terminal.h"
 #include "host/transcript.h"
@@ -48,11 +49,6 @@ class TrainingXml : public HostXmlSession {
  private:
   TrainingHost& host_;
 };
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text, reason;
@@ -111,9 +107,7 @@ void TrainingHost::RefreshToday() {
     state_->today = options_.env->now().date;
     return;
   }
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = LocalTime(std::time(nullptr));
   state_->today = Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
@@ -313,7 +307,7 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
 }
 
 std::string DefaultTrainingStateFile(const std::string& scenarioPath) {
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+  std::string base = UserDataBase();
   std::string name =
       scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
   if (name.empty()) name = "default";
