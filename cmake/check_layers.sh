@@ -2,7 +2,8 @@
 # Checks every #include "..." under src/ against the layers of the build: a folder may
 # include its own headers and those of the layers it builds on, never one above or beside
 # it. The linker catches most wrong includes, but not those of header-only code; this
-# catches all of them and names the file and line.
+# catches all of them and names the file and line. Inside a folder, no file (a header with its
+# source) may come back to itself through its includes: such a loop is named too.
 # Usage: check_layers.sh SOURCE_DIR
 set -euo pipefail
 src="${1:-.}/src"
@@ -61,9 +62,35 @@ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[
       if (index(file, "/") == 0 || index(inc, "/") == 0) next   # main.cpp ties everything together
       from = layer(file); to = layer(inc)
       if (!(from in known)) { printf "src/%s: folder %s has no layer in cmake/check_layers.sh\n", file, from; bad = 1; next }
-      if (from == to || ((from, to) in ok)) next
+      if (from == to) {
+        a = unit(file); b = unit(inc)
+        if (a != b && !((a, b) in edge)) { edge[a, b] = 1; out[a, ++nout[a]] = b; units[a] = 1 }
+        next
+      }
+      if ((from, to) in ok) next
       printf "src/%s:%s: includes %s, but %s may not use %s\n", file, line, inc, from, to
       bad = 1
     }
-    END { exit bad }' >&2 || { echo "include layers: FAILED" >&2; exit 1; }
+    # A header and its source are one unit: "exchange/sheet.cpp" -> exchange/sheet.
+    function unit(p) { sub(/\.(h|cpp)$/, "", p); return p }
+    # Depth-first walk of the units of one folder; an include that reaches a unit still on
+    # the walk closes a loop.
+    function visit(u,   i, k, t, path) {
+      state[u] = 1; stack[++depth] = u
+      for (i = 1; i <= nout[u]; i++) {
+        t = out[u, i]
+        if (state[t] == 1) {
+          for (k = depth; stack[k] != t; k--) ;
+          path = ""
+          for (; k <= depth; k++) path = path "src/" stack[k] " -> "
+          printf "include loop: %ssrc/%s\n", path, t
+          bad = 1
+        } else if (state[t] == 0) visit(t)
+      }
+      state[u] = 2; depth--
+    }
+    END {
+      for (u in units) if (state[u] == 0) visit(u)
+      exit bad
+    }' >&2 || { echo "include layers: FAILED" >&2; exit 1; }
 echo "include layers: ok"

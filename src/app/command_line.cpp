@@ -141,11 +141,6 @@ std::string VersionNumber() {
 #endif
 }
 
-std::string ExecutableFolder() {
-  std::string exe = ProgramFile();
-  return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string();
-}
-
 std::string BundledFolder(const std::string& name, const std::string& programFolder) {
   std::string folder = programFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/environment.h"
+#include "common/platform.h"
 #include "host/host.h"
 
 namespace kf {
@@ -34,8 +35,6 @@ std::string VersionText();
 // The version alone ("0.1.0"), as the fare history records it.
 std::string VersionNumber();
 
-// The folder holding the running program.
-std::string ExecutableFolder();
 // A folder of files shipped with the program in programFolder: PREFIX/share/kelmfare/NAME
 // beside an installed program (PREFIX/bin), else NAME beside the program in its build folder;
 // empty when neither.

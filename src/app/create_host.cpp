@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/command_line.h"
 #include "com/com_objects.h"
+#include "common/platform.h"
 #include "net/protocol.h"
 #include "net/remote_host.h"
 #include "training/tape_host.h"

@@ -8,6 +8,7 @@
 #include "exchange/frmexch.h"
 #include "farefile/frmff.h"
 #include "history/frm_history.h"
+#include "history/history_file.h"
 #include "history/problem_report.h"
 #include "history/recording_host.h"
 #include "quote/frmquote.h"

@@ -15,11 +15,6 @@ int DaysIn(int y, int m) {
   static const int d[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : d[m];
 }
-bool AllDigits(std::string_view s) {
-  for (char c : s)
-    if (!IsDigit(c)) return false;
-  return !s.empty();
-}
 }  // namespace
 
 bool Date::Valid() const { return year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= DaysIn(year, month); }

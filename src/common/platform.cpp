@@ -140,4 +140,9 @@ bool FlushToDisk(std::FILE* f) {
 #endif
 }
 
+std::string ExecutableFolder() {
+  std::string exe = ProgramFile();
+  return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string();
+}
+
 }  // namespace kf

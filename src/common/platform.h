@@ -13,6 +13,8 @@ std::tm LocalTime(std::time_t t);
 
 // The running program's file, or "" when the system does not say.
 std::string ProgramFile();
+// The folder holding the running program ("" when the system does not say).
+std::string ExecutableFolder();
 
 // The base folders of the user's own files, without a trailing separator:
 //   settings: $XDG_CONFIG_HOME, else ~/.config; on Windows the roaming AppData folder

@@ -153,6 +153,7 @@ std::string WriteAt(std::string_view s, long pos, std::string_view text) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 bool IsUpperAZ(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace kf

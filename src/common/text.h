@@ -47,6 +47,8 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 // Overwrites text at a 1-based position; beyond the end the tail is empty.
 std::string WriteAt(std::string_view s, long pos, std::string_view text);
 bool IsDigit(char c);
+// Digits only, at least one.
+bool AllDigits(std::string_view s);
 bool IsUpperAZ(char c);
 
 inline const std::string CRLF = "\r\n";

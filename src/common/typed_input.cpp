@@ -10,11 +10,6 @@ namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool AllDigits(std::string_view s) {
-  for (char c : s)
-    if (!Digit(c)) return false;
-  return !s.empty();
-}
 int Number(std::string_view s) {
   int v = 0;
   for (char c : s) v = v * 10 + (c - '0');

@@ -8,7 +8,6 @@
 #include "grid/grid.h"
 
 namespace kf {
-class FrmExch;
 
 // One exchange sheet's entry list, with the totals the checks before sending compare.
 struct ExchangeSheetEntries {
@@ -43,10 +42,6 @@ ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, c
 // flown segments and segments outside the stored fare may stand in the calculation or not.
 farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator);
 
-// The entry preview of the exchange window: the plan's entries per sheet, the checks that would
-// stop them, and the later stage as the steps it will take.
-std::string ExchangePreviewText(FrmExch& w);
-
-// The Exchange command itself is the window's CmdCalc_Click (fare_building.cpp): it sends
+// The Exchange command itself is the window's CmdCalc_Click (frmexch_send.cpp): it sends
 // every sheet's entries, then runs the ticket-modifier stage.
 }  // namespace kf

@@ -17,7 +17,6 @@
 #include "exchange/fare_building.h"
 #include "exchange/old_ticket.h"
 #include "exchange/sheet.h"
-#include "exchange/ticket_modifiers.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmlrequest.h"

@@ -23,7 +23,7 @@ class FrmExch : public Form {
   void cmdlog_Click();    // Save log; also used by the ticket-modifier stage when it stops
   void Command2_Click();  // Help
   void CmdRET_Click();    // Retrieve: builds the fare sheets
-  void CmdCalc_Click();   // Exchange: fare building, then the ticket-modifier stage (fare_building.cpp)
+  void CmdCalc_Click();   // Exchange: fare building, then the ticket-modifier stage (frmexch_send.cpp)
   void cmdEXC_Click();    // ticket modifiers and completion (ticket_modifiers.cpp)
   // Fare sheet grid events: a cell edited, a button or check box cell clicked, a sheet shown.
   void farTicket_Change(int col, int row);
@@ -96,6 +96,10 @@ class FrmExch : public Form {
   std::vector<std::string> sheetPassengers_;  // per sheet, from the passenger list
   std::map<int, EarlierExchange> earlier_;
 };
+
+// The entry preview of the exchange window: the plan's entries per sheet, the checks that would
+// stop them, and the later stage as the steps it will take (frmexch_send.cpp).
+std::string ExchangePreviewText(FrmExch& w);
 
 // The commission modifier of a passenger row from its shown and stored commission: a plain
 // one when the fare stored none, none when unchanged, else a changing one.

@@ -1,7 +1,7 @@
 #include "exchange/taxes.h"
 
 #include "common/text.h"
-#include "exchange/sheet.h"
+#include "exchange/sheet_layout.h"
 
 namespace kf {
 

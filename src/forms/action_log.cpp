@@ -5,33 +5,9 @@
 
 #include "common/number.h"
 #include "common/text.h"
-#include "forms/form.h"
 #include "grid/grid.h"
 
 namespace kf {
-
-ActionScope::ActionScope(Context& ctx, const std::string& window, const std::string& action)
-    : log_(ctx.actions), exceptions_(std::uncaught_exceptions()) {
-  if (log_) log_->BeginAction(window, action, ctx.shared.BookingRecordLocator);
-}
-
-ActionScope::~ActionScope() {
-  if (log_ && open_) log_->EndAction(std::uncaught_exceptions() > exceptions_ ? "abandon" : "", "", "");
-}
-
-void ActionScope::Sheet(const SheetChanges& changes) {
-  if (log_ && open_) log_->RecordSheet(changes);
-}
-
-void ActionScope::Done() {
-  if (log_ && open_) log_->EndAction("done", "", "");
-  open_ = false;
-}
-
-void ActionScope::Stopped(const std::string& hostText, const std::string& entry) {
-  if (log_ && open_) log_->EndAction("stopped", hostText, entry);
-  open_ = false;
-}
 
 SheetChanges ChangedFields(const Sheet& s, const FieldLayout& layout) {
   SheetChanges out;

@@ -60,25 +60,6 @@ class ActionLog {
   }
 };
 
-// One write action of a window: begun when made, ended as told, or as stopped otherwise when
-// it goes out of scope. Does nothing when the context has no action log.
-class ActionScope {
- public:
-  ActionScope(Context& ctx, const std::string& window, const std::string& action);
-  ~ActionScope();
-  ActionScope(const ActionScope&) = delete;
-  ActionScope& operator=(const ActionScope&) = delete;
-  void Sheet(const SheetChanges& changes);
-  void Done();
-  // Stopped on the host's answer text to entry (empty: the last answer, the last entry).
-  void Stopped(const std::string& hostText = "", const std::string& entry = "");
-
- private:
-  ActionLog* log_;
-  bool open_ = true;
-  int exceptions_;  // uncaught exceptions when the action began
-};
-
 // A fare sheet's layout as far as its changed fields are read: each window describes its own.
 struct FieldLayout {
   int firstRow = 1;  // the first row that may hold a field

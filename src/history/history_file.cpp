@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
+#include "common/environment.h"
 #include "common/text.h"
-#include "history/recording_host.h"
 #include "host/entry.h"
 
 namespace kf {
@@ -269,6 +269,14 @@ std::vector<EarlierExchange> ExchangedTicketsOf(const std::vector<HistoryRecord>
   std::stable_sort(out.begin(), out.end(),
                    [](const EarlierExchange& a, const EarlierExchange& b) { return a.time < b.time; });
   return out;
+}
+
+std::string HistoryFileFor(const std::string& folder, const std::string& locator) {
+  std::string name;
+  for (char c : locator)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name.push_back(c);
+  if (name.empty()) name = "unknown";
+  return JoinPath(folder, name + ".jsonl");
 }
 
 }  // namespace kf

@@ -62,4 +62,8 @@ bool CanRestore(const HistoryRecord& r);
 // no fare building names. Oldest first.
 std::vector<EarlierExchange> ExchangedTicketsOf(const std::vector<HistoryRecord>& records, const std::string& hostKind);
 
+// The fare history file of a booking in a folder: FOLDER/LOCATOR.jsonl (the locator reduced to
+// letters and digits; "unknown" when none).
+std::string HistoryFileFor(const std::string& folder, const std::string& locator);
+
 }  // namespace kf

@@ -98,14 +98,6 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
-std::string HistoryFileFor(const std::string& folder, const std::string& locator) {
-  std::string name;
-  for (char c : locator)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name.push_back(c);
-  if (name.empty()) name = "unknown";
-  return JoinPath(folder, name + ".jsonl");
-}
-
 std::string DefaultHistoryFolder() {
   std::string dir = EnvOr("KELMFARE_HISTORY_DIR", "");
   if (!dir.empty()) return dir;

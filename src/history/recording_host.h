@@ -94,10 +94,6 @@ class RecordingHost : public HostFactory, public ActionLog {
   void SniffLocator(const std::string& text);
 };
 
-// The fare history file of a booking in a folder: FOLDER/LOCATOR.jsonl (the locator reduced to
-// letters and digits; "unknown" when none).
-std::string HistoryFileFor(const std::string& folder, const std::string& locator);
-
 // The folder of the fare history: $KELMFARE_HISTORY_DIR, else $XDG_DATA_HOME/kelmfare/history,
 // else ~/.local/share/kelmfare/history.
 std::string DefaultHistoryFolder();

@@ -20,10 +20,6 @@ inline const std::string kDataAccepted = "DATA ACCEPTED *";
 inline const std::string kManualFareFiled = "MANUAL FARE FILED";
 
 // --- Small shared helpers ---------------------------------------------------------------
-// Digits with at most one "." ("12.50", "850"), as amounts are written in scenarios and entries.
-bool IsAmountText(const std::string& text);
-// Digits only, at least one.
-bool AllDigits(const std::string& text);
 // yyyymmdd as the displays write it: "15JAN" (with year: "15JAN27"); "" for an empty date.
 std::string DayMonth(const std::string& ymd);
 std::string DayMonthYear(const std::string& ymd);

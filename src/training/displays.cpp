@@ -65,23 +65,6 @@ std::vector<std::string> CutFareCalculation(const std::string& text) {
 
 // --- Shared helpers ------------------------------------------------------------------------
 
-bool IsAmountText(const std::string& text) {
-  int points = 0, digits = 0;
-  for (char c : text) {
-    if (c == '.')
-      ++points;
-    else if (IsDigit(c))
-      ++digits;
-    else
-      return false;
-  }
-  return points <= 1 && digits > 0;
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 std::string DayMonth(const std::string& ymd) {
   auto d = ParseYmd(ymd);
   if (!d) return {};

@@ -4,7 +4,7 @@
 
 #include "common/codepage.h"
 #include "common/dates.h"
-#include "training/answers.h"
+#include "training/amounts.h"
 
 namespace kf::training {
 

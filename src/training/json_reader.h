@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "training/scenario.h"
+#include "training/amounts.h"
 
 namespace kf::training {
 

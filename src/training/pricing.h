@@ -97,8 +97,4 @@ namespace kf::training {
 // The answer screens to a quote entry, or nullopt when the entry is not one of them.
 std::optional<std::vector<std::vector<std::string>>> AnswerPricingEntry(TrainingState& state, const std::string& entry);
 
-// Checks a scenario's "pricing" section; throws std::runtime_error naming the field
-// ("pricing.solutions[0].fares.ADT.prices is missing").
-void CheckPricingSection(const nlohmann::json& pricing);
-
 }  // namespace kf::training

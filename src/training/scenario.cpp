@@ -11,9 +11,8 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "training/answers.h"
 #include "training/json_reader.h"
-#include "training/pricing.h"
+#include "training/pricing_section.h"
 
 namespace kf::training {
 
@@ -130,7 +129,7 @@ Ticket ReadTicket(const Reader& r, const json& v, const std::string& p) {
   r.NeedObject(v, p);
   Ticket t;
   t.number = r.Str(v, p, "number", true);
-  if (t.number.size() != 13 || t.number.find_first_not_of("0123456789") != std::string::npos)
+  if (t.number.size() != 13 || !AllDigits(t.number))
     r.Fail(Reader::Path(p, "number"), "must be 13 digits (\"" + t.number + "\")");
   t.passenger = r.Int(v, p, "passenger", true);
   t.voided = r.Bool(v, p, "void");

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "training/amounts.h"
+
 namespace kf::training {
 
 // One last-name group of the booking ("LNameInfo"); its passengers follow one another in
@@ -42,25 +44,6 @@ struct Segment {
   bool flown = false;         // FltFlownInd "Y"
   std::string departTime;     // "0815", shown on the filed fare display; optional
   std::string status = "HK";  // segment status, shown on the filed fare display
-};
-
-// An amount with its currency; an empty currency means "none" (no equivalent fare).
-struct Money {
-  std::string currency;
-  std::string amount;  // "850.00"; the digits after "." are the amount's decimals
-  bool Empty() const { return currency.empty(); }
-};
-
-// A tax: two-letter code and amount text ("US", "63.75").
-struct TaxItem {
-  std::string code;
-  std::string amount;
-};
-
-// A passenger facility charge by airport, or a US segment tax (ZP) by city.
-struct PlaceAmount {
-  std::string place;   // airport (PFC) or city (ZP)
-  std::string amount;  // "4.50"
 };
 
 // One fare segment of a filed fare.

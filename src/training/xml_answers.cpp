@@ -216,7 +216,7 @@ std::string BookingAnswer(TrainingState& st, bool retrieve, const std::string& a
   const FiledFare* detail = nullptr;
   if (action == "D") {
     std::string t = Trim(fareNum);
-    bool digits = !t.empty() && t.size() <= 4 && t.find_first_not_of("0123456789") == std::string::npos;
+    bool digits = t.size() <= 4 && AllDigits(t);
     if (digits) detail = s.FindFare(std::stoi(t));
     if (!detail) return XmlErrorAnswer("PNRBFManagement_11", "0178", "STORED FARE NUMBER " + t + " NOT ON FILE");
   }

@@ -18,6 +18,7 @@
 #include "quote/frmquote.h"
 #include "quote/quote_results.h"
 #include "support/window_harness.h"
+#include "training/pricing_section.h"
 #include "training/scenario.h"
 #include "training/state.h"
 #include "training/training_host.h"

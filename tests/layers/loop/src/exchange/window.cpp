@@ -1,0 +1,3 @@
+#include "exchange/window.h"
+
+#include "exchange/stage.h"
