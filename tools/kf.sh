@@ -26,11 +26,29 @@ setup() {
   fi
 }
 
-build() {  # build DIR [cmake options...]
-  local dir=$1
+# The builds are the presets of CMakePresets.json: dev (build/), asan (build-asan/) and fuzz
+# (build-fuzz/); kf.sh only adds options and the number of jobs.
+build() {  # build PRESET [cmake options...]
+  local preset=$1
   shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$JOBS"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j"$JOBS"
+}
+
+run_tests() {  # run_tests PRESET: its test preset (offscreen Qt, the sanitizers' options)
+  ctest --preset "$1" -j"$JOBS"
+}
+
+# Each stage of a run says its name when it begins and its time when it ends.
+stage_start=""
+stage() {  # stage TITLE
+  stage_end
+  echo "== $1"
+  stage_start=$SECONDS
+}
+stage_end() {
+  [ -z "$stage_start" ] || echo "   $((SECONDS - stage_start)) s"
+  stage_start=""
 }
 
 package() {  # package DIR: the Debian package of the build in DIR, into DIR/package
@@ -45,15 +63,13 @@ project_version() {
 }
 
 build_fuzz() {  # the fuzz targets, with instrumented libraries, in build-fuzz
-  cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_BUILD_FUZZ=ON -DKF_BUILD_GUI=OFF \
-    -DKF_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$ROOT/build-fuzz" -j"$JOBS" --target fuzz_all
+  build fuzz
 }
 
 bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/testing/run_tests.sh)
-  echo "== Windows bridge under Wine"
-  cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$ROOT/build" -j"$JOBS" --target kelmfare >/dev/null
+  stage "Windows bridge under Wine"
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j"$JOBS" --target kelmfare >/dev/null
   JOBS=$JOBS KELMFARE="$ROOT/build/kelmfare" bash "$ROOT/bridge/testing/run_tests.sh"
 }
 
@@ -64,8 +80,8 @@ windows_build() {  # kelmfare.exe and the MSI (tools/windows/), with Qt for Wind
 }
 
 windows_test() {  # the Windows build and its tests under Wine, when Qt for Windows is at hand
-  echo "== Windows build under Wine"
-  local start=$SECONDS rc=0
+  stage "Windows build under Wine"
+  local start=$SECONDS rc=0  # the stage's time is said when it ends
   if ! bash "$ROOT/tools/windows/build-qt.sh" --no-build >/dev/null 2>&1; then
     echo "   skipped: no Qt for Windows in the cache or in ../shared/windows (tools/windows/build-qt.sh builds it)"
     return 0
@@ -73,12 +89,11 @@ windows_test() {  # the Windows build and its tests under Wine, when Qt for Wind
   windows_build --no-qt-build >/dev/null || return 1
   echo "   built in $((SECONDS - start)) s"
   bash "$ROOT/tools/windows/test.sh" "$@" || rc=1
-  echo "   Windows stage: $((SECONDS - start)) s"
   return $rc
 }
 
 format_check() {  # every C++ file follows the repository's .clang-format style
-  echo "== clang-format check"
+  stage "clang-format check"
   local bad=0 f
   while IFS= read -r f; do
     if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
@@ -89,27 +104,23 @@ format_check() {  # every C++ file follows the repository's .clang-format style
   return $bad
 }
 
-run_tests() {  # run_tests DIR
-  (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
-}
-
 case "${1:-run}" in
   setup)
     setup
     ;;
   build)
     setup
-    build "$ROOT/build"
+    build dev
     ;;
   package)
     setup
-    build "$ROOT/build"
+    build dev
     package "$ROOT/build"
     ;;
   run)
     shift || true
     setup
-    build "$ROOT/build" -DKF_BUILD_BENCH=OFF
+    build dev -DKF_BUILD_BENCH=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "No display found; starting under a virtual display (xvfb-run)."
       exec xvfb-run -a -s "-screen 0 1280x1024x24" "$ROOT/build/kelmfare" "$@"
@@ -119,25 +130,27 @@ case "${1:-run}" in
   test)
     setup
     format_check
-    echo "== normal build (warnings as errors)"
-    build "$ROOT/build" -DKF_WERROR=ON
-    run_tests "$ROOT/build"
+    stage "normal build (warnings as errors)"
+    build dev -DKF_WERROR=ON
+    run_tests dev
     bridge_test
     windows_test
-    echo "== Debian package"
+    stage "Debian package"
     deb=$(package "$ROOT/build")
     bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-    build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_BUILD_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$ROOT/build-asan"
+    stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
+    build asan
+    run_tests asan
     if command -v clang++ >/dev/null; then
-      echo "== fuzz targets (build check)"
+      stage "fuzz targets (build check)"
       build_fuzz
     fi
+    stage_end
     ;;
   bridge-test)
     setup
     bridge_test
+    stage_end
     ;;
   windows)
     setup
@@ -147,6 +160,7 @@ case "${1:-run}" in
     shift || true
     setup
     windows_test "$@"
+    stage_end
     ;;
   fuzz)
     # Runs every fuzz target in turn for SECONDS each (default 600) from its seed corpus;

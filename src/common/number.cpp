@@ -144,10 +144,6 @@ long long Decimal::Whole() const {
   return static_cast<long long>(w);
 }
 
-double Decimal::ToDouble() const {
-  return static_cast<double>(raw_ / kScale) + static_cast<double>(raw_ % kScale) / static_cast<double>(kScale);
-}
-
 std::string Decimal::ToString() const {
   __int128 a = raw_ < 0 ? -raw_ : raw_;
   std::string s = DigitsOf(a / kScale);

@@ -46,7 +46,6 @@ class Decimal {
   Decimal RoundHalfEven(int decimals = 2) const;
   // The whole-number part, truncated toward zero.
   long long Whole() const;
-  double ToDouble() const;
   // Plain text: shortest form, "-" for negatives, leading zero kept ("0.5", "12", "-3.25").
   std::string ToString() const;
   // Fixed decimals, halves to even, "." as the point ("0.50"); leadingZero false drops a lone 0 (".50").

@@ -242,9 +242,7 @@ void FrmExch::Form_Load() {
     farTicket.grid.SetSheetCount(1);
   });
   step([&] { LoadExchangeBooking(ctx_, far.grid, itifar.grid, Label1); });
-  step([&] {
-    helpFile = ctx_.env.helpFile.empty() ? JoinPath(ctx_.env.programFolder, "velquist.chm") : ctx_.env.helpFile;
-  });
+  step([&] { helpFile = ctx_.env.helpFile; });
   step([&] {
     Lbltop.caption = NumText(Decimal(geo.top));
     loadedTopText_ = Lbltop.caption;

@@ -50,8 +50,6 @@ class FrmFF : public Form {
     std::string badAmount;
   };
   // Amounts go out with "." whatever the system's decimalSeparator.
-  SheetEntries BuildFareUpdateEntries(const std::string& separator, char decimalSeparator = '.');
-  // The same for any sheet of the window.
   static SheetEntries BuildSheetEntries(const Sheet& s, const std::string& separator, char decimalSeparator);
   // Whether any visible cell of the sheet differs from its loaded copy: a sheet without such a
   // cell has no entries to send.

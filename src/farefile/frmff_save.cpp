@@ -70,10 +70,6 @@ const FieldLayout& ModifyFieldLayout() {
   return layout;
 }
 
-FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, char decimalSeparator) {
-  return BuildSheetEntries(farFF.grid.S(), separator, decimalSeparator);
-}
-
 bool FrmFF::SheetDiffersFromLoaded(const Sheet& s) {
   // Looks at exactly the cells BuildSheetEntries compares, by text: when none of them differs
   // from its loaded copy, the sheet has no entry.

@@ -137,7 +137,6 @@ class Sheet {
   void SetBack(int col, int row, Rgb c) { At(col, row).back = c; }
   void SetFore(int col, int row, Rgb c) { At(col, row).fore = c; }
   void SetLocked(int col, int row, bool l) { At(col, row).locked = l; }
-  void SetNote(int col, int row, const std::string& n) { At(col, row).note = n; }
   // Applies f to every cell of the block (inclusive, clipped to the grid).
   void ForBlock(int col1, int row1, int col2, int row2, const std::function<void(Cell&)>& f);
 

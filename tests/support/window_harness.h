@@ -55,7 +55,7 @@ struct HarnessOptions {
   DateOrder dateOrder = DateOrder::DayFirst;
   // When set, the folder's dat32com.ini with this UsesSpecialCharacters value ("0": "+").
   std::optional<std::string> usesSpecialCharacters;
-  std::string helpFile;  // the user guide; empty: the help file in the program folder
+  std::string helpFile;  // the user guide; empty: none
   // The desktop the program shows its windows on (a GUI desktop in view tests); none: the
   // harness's test desktop.
   Desktop* desktop = nullptr;
