@@ -6,6 +6,7 @@
 
 #include "app/create_host.h"
 #include "com/com_objects.h"
+#include "common/arguments.h"
 #include "common/codepage.h"
 #include "common/number.h"
 #include "common/platform.h"
@@ -51,14 +52,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     o.error = msg;
     return o;
   };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
+  ArgumentReader r(args);
+  while (r.Next()) {
+    const std::string& a = r.Current();
+    if (r.IsHelp()) {
       o.mode = Options::Mode::Help;
       return o;
     } else if (a == "--version") {
@@ -66,33 +63,33 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return o;
     } else if (a == "--host") {
       std::string hostText;
-      if (!value(hostText) || !ParseHost(hostText, o)) return fail(kHostUsage);
+      if (!r.Value(hostText) || !ParseHost(hostText, o)) return fail(kHostUsage);
     } else if (a.rfind("--host=", 0) == 0) {
       if (!ParseHost(a.substr(7), o)) return fail(kHostUsage);
     } else if (a == "--script") {
-      if (!value(o.script)) return fail("--script needs a script file");
+      if (!r.Value(o.script)) return fail("--script needs a script file");
       o.mode = Options::Mode::Script;
     } else if (a == "--delay") {
       std::string ms;
       long long delay = 0;
-      if (!value(ms) || !ParseWholeNumber(ms, kMaxAnswerDelayMs, delay))
+      if (!r.Value(ms) || !ParseWholeNumber(ms, kMaxAnswerDelayMs, delay))
         return fail("--delay needs a number of milliseconds from 0 to " + std::to_string(kMaxAnswerDelayMs));
       o.answerDelayMs = static_cast<int>(delay);
     } else if (a == "--record") {
-      if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file for the session's tape");
+      if (!r.Value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file for the session's tape");
     } else if (a == "--history") {
       o.mode = Options::Mode::History;
-      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.historyLocator = args[++i];
+      r.OptionalValue(o.historyLocator);
     } else if (a == "--from-desktop") {
       o.fromDesktop = true;
     } else if (a == "--reset-training") {
       o.mode = Options::Mode::ResetTraining;
     } else if (a == "--settings") {
-      if (!value(o.settingsFile) || o.settingsFile.empty()) return fail("--settings needs the agency settings file");
+      if (!r.Value(o.settingsFile) || o.settingsFile.empty()) return fail("--settings needs the agency settings file");
     } else if (a == "--token-file") {
-      if (!value(o.tokenFile)) return fail("--token-file needs a file");
+      if (!r.Value(o.tokenFile)) return fail("--token-file needs a file");
     } else {
-      return fail("unknown option " + a + " (see --help)");
+      return fail(r.UnknownOption());
     }
   }
   if (o.mode == Options::Mode::ResetTraining && (o.hostKind == "remote" || o.hostKind == "com"))

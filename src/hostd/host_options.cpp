@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/arguments.h"
+#include "common/text.h"
+
 namespace kf::hostd {
 
 std::string HelpText() {
@@ -35,39 +38,34 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& sc
   };
   std::string listen = net::kDefaultListen;
   bool insecure = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
+  ArgumentReader r(args);
+  while (r.Next()) {
+    const std::string& a = r.Current();
+    if (r.IsHelp()) {
       c.mode = Command::Mode::Help;
       return c;
     } else if (a == "--version") {
       c.mode = Command::Mode::Version;
       return c;
     } else if (a == "--listen") {
-      if (!value(listen)) return fail("--listen needs ADDR:PORT");
+      if (!r.Value(listen)) return fail("--listen needs ADDR:PORT");
     } else if (a == "--tls") {
-      if (!value(o.certFile) || !value(o.keyFile)) return fail("--tls needs CERT and KEY");
+      if (!r.Value(o.certFile) || !r.Value(o.keyFile)) return fail("--tls needs CERT and KEY");
     } else if (a == "--insecure") {
       insecure = true;
     } else if (a == "--scenarios") {
-      if (!value(o.scenarioDir)) return fail("--scenarios needs a folder");
+      if (!r.Value(o.scenarioDir)) return fail("--scenarios needs a folder");
     } else if (a == "--token-file") {
-      if (!value(c.tokenFile)) return fail("--token-file needs a file");
+      if (!r.Value(c.tokenFile)) return fail("--token-file needs a file");
     } else if (a == "--state") {
-      if (!value(o.stateDir)) return fail("--state needs a folder");
+      if (!r.Value(o.stateDir)) return fail("--state needs a folder");
     } else if (a == "--threads") {
       std::string n;
-      if (!value(n) || n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-          std::atoi(n.c_str()) < 1)
+      if (!r.Value(n) || n.size() > 4 || !AllDigits(n) || std::atoi(n.c_str()) < 1)
         return fail("--threads needs a number from 1 to 9999");
       o.threads = std::atoi(n.c_str());
     } else {
-      return fail("unknown option " + a + " (see --help)");
+      return fail(r.UnknownOption());
     }
   }
   if (!net::SplitListen(listen, o.address, o.port)) return fail("--listen needs ADDR:PORT, not " + listen);
