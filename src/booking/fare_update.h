@@ -5,10 +5,8 @@
 //
 // A sender collects the changed items of one fare in a FareUpdateChanges (items in its own
 // order, plus the endorsement, PFC and ZP lists when they changed), turns it into the entry
-// list with ComposeFareUpdateEntries, runs CheckPfcTotal / CheckZpTotal where its window
-// checks them, and sends the list with SendFareUpdateEntries. A rejected answer has already
-// been shown and cancelled with "FBI" when the result comes back; the sender then stops.
-// The checks end the program themselves when the agent answers Cancel (ProgramEnded unwinds).
+// list with ComposeFareUpdateEntries, then checks and sends it with the functions of
+// fareops/fare_update_send.h.
 #pragma once
 #include <optional>
 #include <string>
@@ -17,10 +15,6 @@
 #include "common/number.h"
 
 namespace kf {
-
-struct Context;
-struct TextBox;
-class Desktop;
 
 // Who sends the entries: decides the message titles and which answers are accepted.
 enum class FareUpdateSender { FareModify, Exchange };
@@ -133,35 +127,13 @@ struct PfcZpLists {
   void AddSegment(const std::string& departureCity, const std::string& xfZpCell);
 };
 
-// ---- Checks before sending ------------------------------------------------------------------
-// Compares the XF tax with the PFC amounts. Only a mismatch where one side is zero is an
-// error: the agent is asked "INCOMPLETE PFC INFORMATION EXISTS" with Retry and Cancel. True
-// means go on; false (Retry) means send nothing and return to the window; Cancel ends the
-// program.
-// Whether those checks stop: the tax and the sum differ and either is 0.
+// Whether the checks before sending stop (fareops/fare_update_send.h): the tax and the sum of
+// its breakdown differ and either is 0.
 bool TaxTotalIncomplete(const Decimal& tax, const Decimal& sum);
-bool CheckPfcTotal(Desktop& desktop, const Decimal& xfTax, const Decimal& pfcSum, FareUpdateSender sender);
-// The same for the ZP tax against the ZP amounts, "NEED TOTAL TAX FOR BREAKDOWN ZP" (the
-// exchange's check).
-bool CheckZpTotal(Desktop& desktop, const Decimal& zpTax, const Decimal& zpSum, FareUpdateSender sender);
 
-// ---- Sending -------------------------------------------------------------------------------
 // Whether the host accepted an entry: "FBU" entries need "DATA ACCEPTED *" (any letter case)
 // or "PFC ITEMS DO NOT EXIST" (the exchange also takes "TAX BREAKDOWN DOES NOT EXIST"); "FBF"
 // needs "MANUAL FARE FILED"; other entries are not judged (always true).
 bool FareUpdateAnswerAccepted(const std::string& entry, const std::string& answer, FareUpdateSender sender);
-
-struct FareUpdateResult {
-  bool ok = true;
-  std::string answer;       // the last answer judged: on success the "FBF" answer, else the rejected one
-  std::string failedEntry;  // the rejected entry ("" on success)
-};
-
-// Sends the entries in order through SendEntry (each answer goes to the log box) and judges
-// every answer. The first rejected one is shown to the agent (critical, "Error found while
-// updating fare"), the fare is cancelled with "FBI" and the result says it failed; the rest of
-// the list is not sent and nothing is retried.
-FareUpdateResult SendFareUpdateEntries(Context& ctx, const std::vector<std::string>& entries, TextBox& log,
-                                       FareUpdateSender sender);
 
 }  // namespace kf

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 
-#include "booking/exchange_booking.h"
 #include "booking/stored_fare_detail.h"
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -17,6 +16,7 @@
 #include "exchange/fare_building.h"
 #include "exchange/old_ticket.h"
 #include "exchange/sheet.h"
+#include "fareops/exchange_booking.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
 #include "host/xmlrequest.h"

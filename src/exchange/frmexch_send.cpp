@@ -8,6 +8,7 @@
 #include "exchange/fare_building.h"
 #include "exchange/frmexch.h"
 #include "exchange/sheet.h"
+#include "fareops/fare_update_send.h"
 #include "forms/entry_preview.h"
 #include "forms/fare_check_box.h"
 #include "host/settings.h"

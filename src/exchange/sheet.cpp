@@ -4,10 +4,10 @@
 #include <map>
 #include <unordered_set>
 
-#include "booking/exchange_booking.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "exchange/taxes.h"
+#include "fareops/exchange_booking.h"
 
 namespace kf::exch {
 

@@ -3,6 +3,7 @@
 #include "booking/filed_fare_sheet.h"
 #include "booking/stored_fare_detail.h"
 #include "common/text.h"
+#include "fareops/stored_fare_sheet.h"
 #include "forms/desktop.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"

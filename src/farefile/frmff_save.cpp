@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "farefile/frmff.h"
+#include "fareops/fare_update_send.h"
 #include "forms/entry_preview.h"
 #include "host/settings.h"
 

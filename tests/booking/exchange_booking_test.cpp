@@ -1,6 +1,6 @@
 // The exchange window's booking retrieval: passengers, filed fares, tickets and segments
 // laid out in the passenger list and the itinerary list.
-#include "booking/exchange_booking.h"
+#include "fareops/exchange_booking.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "fareops/fare_update_send.h"
 #include "forms/form.h"
 #include "host/transcript.h"
 #include "support/fake_desktop.h"

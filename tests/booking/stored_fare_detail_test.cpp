@@ -7,6 +7,7 @@
 #include "booking/filed_fare_displays.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "fareops/stored_fare_sheet.h"
 #include "forms/form.h"
 #include "grid/grid.h"
 #include "host/transcript.h"

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "booking/exchange_booking.h"
 #include "common/text.h"
 #include "exchange/exchange_window_fixture.h"
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "fareops/exchange_booking.h"
 #include "forms/entry_preview.h"
 #include "host/xmlrequest.h"
 

@@ -1,4 +1,4 @@
-#include "booking/exchange_booking.h"
+#include "fareops/exchange_booking.h"
 
 #include <algorithm>
 #include <filesystem>
