@@ -51,7 +51,6 @@ build_fuzz() {  # the fuzz targets, with instrumented libraries, in build-fuzz
 }
 
 bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/testing/run_tests.sh)
-  echo "== Windows bridge under Wine"
   cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$ROOT/build" -j"$JOBS" --target kelmfare >/dev/null
   JOBS=$JOBS KELMFARE="$ROOT/build/kelmfare" bash "$ROOT/bridge/testing/run_tests.sh"
@@ -64,7 +63,6 @@ windows_build() {  # kelmfare.exe and the MSI (tools/windows/), with Qt for Wind
 }
 
 windows_test() {  # the Windows build and its tests under Wine, when Qt for Windows is at hand
-  echo "== Windows build under Wine"
   local start=$SECONDS rc=0
   if ! bash "$ROOT/tools/windows/build-qt.sh" --no-build >/dev/null 2>&1; then
     echo "   skipped: no Qt for Windows in the cache or in ../shared/windows (tools/windows/build-qt.sh builds it)"
@@ -87,6 +85,21 @@ format_check() {  # every C++ file follows the repository's .clang-format style
     fi
   done < <(find src tests bench tools fuzz bridge \( -name '*.cpp' -o -name '*.h' \) | sort)
   return $bad
+}
+
+package_stage() {  # the Debian package built and checked
+  local deb
+  deb=$(package "$ROOT/build")
+  bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
+}
+
+TEST_START=$SECONDS
+timed() {  # timed NAME COMMAND...: a stage with its name and how long it took
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "   $name: $((SECONDS - start)) s (at $((SECONDS - TEST_START)) s)"
 }
 
 run_tests() {  # run_tests DIR
@@ -117,23 +130,20 @@ case "${1:-run}" in
     exec "$ROOT/build/kelmfare" "$@"
     ;;
   test)
-    setup
-    format_check
-    echo "== normal build (warnings as errors)"
-    build "$ROOT/build" -DKF_WERROR=ON
-    run_tests "$ROOT/build"
-    bridge_test
-    windows_test
-    echo "== Debian package"
-    deb=$(package "$ROOT/build")
-    bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-    build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_BUILD_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests "$ROOT/build-asan"
+    timed "setup" setup
+    timed "clang-format check" format_check
+    timed "normal build (warnings as errors)" build "$ROOT/build" -DKF_WERROR=ON
+    timed "tests" run_tests "$ROOT/build"
+    timed "Windows bridge under Wine" bridge_test
+    timed "Windows build and tests under Wine" windows_test
+    timed "Debian package" package_stage
+    timed "AddressSanitizer + UndefinedBehaviorSanitizer build" build "$ROOT/build-asan" -DKF_SANITIZE=ON -DKF_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      timed "tests with the sanitizers" run_tests "$ROOT/build-asan"
     if command -v clang++ >/dev/null; then
-      echo "== fuzz targets (build check)"
-      build_fuzz
+      timed "fuzz targets (build check)" build_fuzz
     fi
+    echo "== all stages: $((SECONDS - TEST_START)) s"
     ;;
   bridge-test)
     setup
