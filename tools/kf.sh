@@ -76,7 +76,6 @@ windows_test() {  # the Windows build and its tests under Wine, when Qt for Wind
 }
 
 format_check() {  # every C++ file follows the repository's .clang-format style
-  echo "== clang-format check"
   local bad=0 f
   while IFS= read -r f; do
     if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
