@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 
 namespace kf {
 
@@ -143,9 +144,7 @@ bool AnswerRefused(const std::string& answer) {
           std::isalpha(static_cast<unsigned char>(line[i - 1])) && std::isalpha(static_cast<unsigned char>(line[i]));
   if (!words) return true;
   // The host says what went wrong on its first line; later lines are the display itself.
-  for (const char* word : {"INVALID", "ERROR", "UNABLE", "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED"})
-    if (InStrNoCase(lines.front(), word) > 0) return true;
-  return false;
+  return HasHostErrorWord(lines.front());
 }
 
 }  // namespace kf

@@ -25,8 +25,7 @@ void MakeEntryPaged(HostTerminal& terminal, const std::string& entry);
 // All response lines as the host gives them (no mark-up replaced).
 std::vector<std::string> RawResponseLines(HostTerminal& terminal);
 // Whether a terminal answer is empty, has no readable word, or says on its first line that the
-// host refused the entry (words the host uses for errors: "INVALID", "ERROR", "UNABLE",
-// "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED").
+// host refused the entry (one of the host's error words, host/host_errors.h).
 bool AnswerRefused(const std::string& answer);
 // The answer in one line for a message: mark-up removed, lines joined by " / ", at most
 // 200 characters; "no answer" when it is empty.
