@@ -20,7 +20,12 @@ std::string SendEntryText(HostFactory& host, const std::string& entry);
 // Sends one entry on the caller's terminal object and returns the normalised lines (no log).
 std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::string& entry);
 
-// MakeEntry with the <FORMAT> wrapper, then pages while more > 0.
+// The most answer pages read for one entry: the host's largest displays run to a few hundred
+// pages; a host that still says "more" after this many is not believed.
+inline constexpr int kMaxAnswerPages = 1000;
+
+// MakeEntry with the <FORMAT> wrapper, then pages while more > 0, up to kMaxAnswerPages
+// (beyond that RuntimeError, err::kAutomation).
 void MakeEntryPaged(HostTerminal& terminal, const std::string& entry);
 // All response lines as the host gives them (no mark-up replaced).
 std::vector<std::string> RawResponseLines(HostTerminal& terminal);

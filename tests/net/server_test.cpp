@@ -360,6 +360,40 @@ TEST_F(BusyServerTest, ACallOnABusyBookingIsRefusedNotInterleaved) {
 namespace kf::test {
 namespace {
 
+// The folder the server names for dat32com.ini is used only when it is one of this computer.
+class SettingsFolderServer : public ServerFixture {
+ protected:
+  std::string named;
+  void Adjust(hostd::ServerOptions& o) override { o.settingsFolder = named; }
+};
+
+TEST_F(SettingsFolderServer, OnlyAnExistingFolderOfThisComputerIsTaken) {
+  std::filesystem::create_directories(dir / "settings");
+  const std::string here = (dir / "settings").string() + "/";
+  struct Case {
+    std::string named;
+    std::string used;
+  };
+  const Case cases[] = {
+      {here, here},
+      {"", "/local/settings/"},
+      {"/no/such/folder/", "/local/settings/"},
+      {(dir / "settings").string(), "/local/settings/"},  // no separator: a path prefix, not a folder
+      {(dir / "settings" / "..").string() + "/../../../etc/passwd_", "/local/settings/"},
+      {"settings/", "/local/settings/"},  // not absolute
+  };
+  for (const Case& c : cases) {
+    named = c.named;
+    RestartServer();
+    RemoteOptions o;
+    o.url = Url();
+    o.token = kAnnaToken;
+    o.localSettingsFolder = "/local/settings/";
+    RemoteHost h(o);
+    EXPECT_EQ(h.CreateSettingsInfo()->Folder(), c.used) << c.named;
+  }
+}
+
 // The activity review keeps a bounded amount of text and hands it out in pages.
 class SmallActivity : public ServerFixture {
  protected:
