@@ -242,7 +242,13 @@ TEST_F(Attack, SigtermEndsTheServerWithin6sWithSlowClientsAndALongCall) {
       benError = e.what();
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The stop comes once the server has Ben's entry (the review lists it as the call starts).
+  for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    RawSocket review(port);
+    review.Send(Request("GET", "/v1/admin/activity?trainee=ben", kTrainer));
+    if (BodyOf(review.ReadAnswer()).find("*HTI") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   auto start = Clock::now();
   int code = hostd->Signal(SIGTERM, std::chrono::seconds(10));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -169,10 +169,14 @@ TEST_F(Front, ConnectionsAreCappedPerAddressAndInAll) {
   RawSocket over(server->Port(), "127.0.0.6");
   EXPECT_EQ(StatusOf(over.ReadAnswer(std::chrono::seconds(3))), 503);
   EXPECT_NE(Log().find("refused a connection from 127.0.0.2"), std::string::npos) << Log();
-  // When they go, the server takes connections again.
+  // When they go, the server takes connections again (once it has seen them close).
   held.clear();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(StatusOf(Raw(Request("GET", "/v1/admin/activity", kTrainerToken), "127.0.0.2")), 200);
+  int status = 0;
+  for (auto end = Clock::now() + std::chrono::seconds(5); status != 200 && Clock::now() < end;) {
+    status = StatusOf(Raw(Request("GET", "/v1/admin/activity", kTrainerToken), "127.0.0.2"));
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(status, 200);
 }
 
 class FailingTokens : public Front {
