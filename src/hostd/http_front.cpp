@@ -438,11 +438,10 @@ struct HttpFront::Impl {
   std::condition_variable jobReady;
   std::deque<Job> jobs;
   bool workersEnd = false;
-  std::atomic<int> running{0};
   std::mutex doneMutex;
   std::deque<Done> done;
 
-  std::atomic<size_t> openCount{0}, refusedCount{0}, timedOutCount{0}, deniedCount{0};
+  size_t openCount = 0;  // connections open now (waiting thread only)
 
   ~Impl() {
     for (auto& [id, c] : conns) CloseNow(*c);
@@ -617,11 +616,10 @@ struct HttpFront::Impl {
       int& fromPeer = perAddress[peer];
       if (static_cast<int>(openCount) >= limits.maxConnections || fromPeer >= limits.maxPerAddress) {
         if (fromPeer == 0) perAddress.erase(peer);
-        ++refusedCount;
         bool all = static_cast<int>(openCount) >= limits.maxConnections;
         LogLimited(peer, "connections",
                    "kelmfare-hostd: refused a connection from " + peer + ": " +
-                       (all ? std::to_string(openCount.load()) + " connections are open in all"
+                       (all ? std::to_string(openCount) + " connections are open in all"
                             : std::to_string(fromPeer) + " connections from this address are open"));
         if (!tls) {
           // A short answer if the socket takes it at once; plain HTTP only (TLS would need a handshake).
@@ -811,7 +809,6 @@ struct HttpFront::Impl {
   void Decide(Conn& c) {
     Admission a = admit ? admit(c.parser.request()) : Admission::Admit();
     if (!a.admitted) {
-      ++deniedCount;
       if (a.failure) NoteFailure(c.peer, a.note, c.parser.request());
       c.keepAlive = false;
       Respond(c, a.refusal, true);
@@ -904,7 +901,6 @@ struct HttpFront::Impl {
         if (workersEnd) return;
         job = std::move(jobs.front());
         jobs.pop_front();
-        ++running;
       }
       HttpResponse res;
       try {
@@ -916,7 +912,6 @@ struct HttpFront::Impl {
         std::lock_guard lock(doneMutex);
         done.push_back(Done{job.conn, std::move(res)});
       }
-      --running;
       Wake();
     }
   }
@@ -965,7 +960,6 @@ struct HttpFront::Impl {
           }
           [[fallthrough]];
         case State::Body:
-          ++timedOutCount;
           LogLimited(c.peer, "deadline",
                      "kelmfare-hostd: a request from " + c.peer + " did not arrive within " +
                          std::to_string(limits.requestSeconds) + " s");
@@ -1179,11 +1173,6 @@ bool HttpFront::Stop(std::chrono::milliseconds grace) {
   for (auto& w : m.workers) w.join();
   m.workers.clear();
   return !m.callsCut;
-}
-
-HttpFront::Counts HttpFront::Snapshot() const {
-  return Counts{impl_->openCount.load(), impl_->refusedCount.load(), impl_->timedOutCount.load(),
-                impl_->deniedCount.load()};
 }
 
 }  // namespace kf::hostd

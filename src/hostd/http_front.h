@@ -150,15 +150,6 @@ class HttpFront {
   // server stops). False when calls were still running at the end of the grace.
   bool Stop(std::chrono::milliseconds grace);
 
-  // Figures for tests and benchmarks.
-  struct Counts {
-    size_t open = 0;      // connections open now
-    size_t refused = 0;   // connections refused at once (limits)
-    size_t timedOut = 0;  // requests that missed their deadline
-    size_t deniedAdmission = 0;
-  };
-  Counts Snapshot() const;
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

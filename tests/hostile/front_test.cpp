@@ -3,6 +3,7 @@
 // are logged and slowed. The server runs in this process on a loopback port.
 #include <set>
 
+#include "hostd/http_front.h"
 #include "hostile.h"
 #include "net/server_fixture.h"
 
@@ -177,6 +178,49 @@ TEST_F(Front, ConnectionsAreCappedPerAddressAndInAll) {
     if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(status, 200);
+}
+
+// The reader itself: however the bytes are split, two requests behind each other read the same.
+TEST(RequestReader, GivesTheSameRequestsForEverySplitOfTheBytes) {
+  const std::string bytes =
+      "\r\nPOST /v1/sessions?x=%41+b HTTP/1.1\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n"
+      "4;ext=1\r\n{\"sc\r\n3\r\nen\"\r\n0\r\nX-Trailer: 1\r\n\r\n"
+      "GET /v1/admin/activity HTTP/1.0\nContent-Length: 2\n\n{}";
+  for (size_t piece : {size_t{1}, size_t{2}, size_t{7}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    hostd::FrontLimits limits;
+    hostd::RequestParser parser(limits);
+    std::vector<hostd::HttpRequest> got;
+    std::vector<bool> keepAlive;
+    std::string in;
+    bool head = true;
+    for (size_t pos = 0; pos < bytes.size(); pos += piece) {
+      in += bytes.substr(pos, piece);
+      for (;;) {
+        auto r = head ? parser.TakeHead(in) : parser.TakeBody(in);
+        ASSERT_NE(r, hostd::RequestParser::Result::Refused) << parser.problem();
+        if (r == hostd::RequestParser::Result::NeedMore) break;
+        if (head) {
+          head = false;
+          continue;
+        }
+        got.push_back(parser.request());
+        keepAlive.push_back(parser.keepAlive());
+        parser.Reset();
+        head = true;
+      }
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_EQ(got[0].path, "/v1/sessions");
+    EXPECT_EQ(got[0].Param("x"), "A b");
+    EXPECT_EQ(got[0].body, "{\"scen\"");
+    EXPECT_EQ(got[0].Header("expect"), "100-continue");
+    EXPECT_EQ(got[1].method, "GET");
+    EXPECT_EQ(got[1].body, "{}");
+    EXPECT_EQ(keepAlive, (std::vector<bool>{true, false}));  // HTTP/1.0 closes unless asked
+    EXPECT_EQ(in, "");
+  }
 }
 
 class FailingTokens : public Front {
