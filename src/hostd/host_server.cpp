@@ -396,7 +396,7 @@ struct HostServer::Impl {
       while (sessions.count(s->id));
       sessions[s->id] = s;
     }
-    res = JsonAnswer({{"session", s->id}, {"settingsFolder", options.settingsFolder}});
+    res = JsonAnswer({{"session", s->id}, {"settingsFolder", options.settingsFolder}, {"requestIds", true}});
   }
 
   void Entry(const std::string& who, const HttpRequest& req, HttpResponse& res) {

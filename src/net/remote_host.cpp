@@ -126,6 +126,7 @@ struct RemoteHost::Impl {
   RemoteOptions options;
   std::string server, scenario, session, settingsFolder;
   std::unique_ptr<httplib::Client> client;
+  bool keepsRequestIds = false;  // the server answers a call sent again from its memory
   std::mt19937_64 random{std::random_device{}()};
   uint64_t calls = 0;
 
@@ -161,9 +162,9 @@ struct RemoteHost::Impl {
   }
 
   // One call; the answer's JSON object, or RuntimeError naming the server and what failed.
-  // A call whose body carries a request id is sent once more when its answer is lost (the
-  // server answers a repeat from its memory, so it is never done twice); when that fails too,
-  // a call that may have changed the booking raises err::kOutcomeUnknown.
+  // A call whose body carries a request id is sent once more when its answer is lost (a server
+  // that keeps request ids answers a repeat from its memory, so it is never done twice); when
+  // that fails too, a call that may have changed the booking raises err::kOutcomeUnknown.
   json Call(const std::string& method, const std::string& path, const json* body, int errorNumber) {
     auto send = [&]() -> httplib::Result {
       std::string text = body ? Dump(*body) : std::string();
@@ -178,29 +179,28 @@ struct RemoteHost::Impl {
       while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) options.idle();
       return pending.get();
     };
-    // Lost after it was (perhaps) received: the connection broke or the answer did not come.
-    auto lost = [](httplib::Error e) { return e == httplib::Error::Read || e == httplib::Error::Write; };
-    const bool repeatable = body && body->contains(net::kRequestIdField);
+    // A broken connection (or one the server had closed while idle) is tried once more at once;
+    // after a whole time-out the call is not sent again (the server may still be working on it).
+    // A call that may change the booking is sent again only to a server that keeps request ids.
+    const bool repeatable = body && body->contains(net::kRequestIdField) && (keepsRequestIds || !MayWrite(path, *body));
     auto started = std::chrono::steady_clock::now();
     httplib::Result result = waited();
-    bool timedOut = false;
-    if (!result && lost(result.error())) {
-      timedOut = std::chrono::steady_clock::now() - started >=
-                 std::chrono::seconds(options.readTimeoutSeconds) - std::chrono::milliseconds(500);
-      // A broken connection is tried once more at once; after a whole time-out the call is not
-      // sent again (the server may still be working on it).
-      if (repeatable && !timedOut) result = waited();
-    }
-    if (!result) {
-      if (lost(result.error()) && body && MayWrite(path, *body))
-        throw RuntimeError(
-            err::kOutcomeUnknown,
-            Utf8ToCp1252("The host server " + server + " did not answer " + CallName(path, *body) +
-                         (timedOut ? " in time" : " (the connection broke after it was sent)") +
-                         ": whether the host did it is unknown. Check the booking before going on, and save the log."),
-            kSource);
-      Fail(errorNumber, Describe(result.error()));
-    }
+    // The request went out whole, but no answer came back: the host may have done it.
+    const bool answerLost = !result && result.error() == httplib::Error::Read;
+    const bool timedOut =
+        answerLost && std::chrono::steady_clock::now() - started >=
+                          std::chrono::seconds(options.readTimeoutSeconds) - std::chrono::milliseconds(500);
+    if (!result && (answerLost || result.error() == httplib::Error::Write) && repeatable && !timedOut)
+      result = waited();
+    // Only an answer to the call sent again settles it; anything else leaves it open.
+    if (answerLost && body && MayWrite(path, *body) && (!result || result->status != 200))
+      throw RuntimeError(
+          err::kOutcomeUnknown,
+          Utf8ToCp1252("The host server " + server + " did not answer " + CallName(path, *body) +
+                       (timedOut ? " in time" : " (the connection broke after it was sent)") +
+                       ": whether the host did it is unknown. Check the booking before going on, and save the log."),
+          kSource);
+    if (!result) Fail(errorNumber, Describe(result.error()));
     json j = json::parse(result->body, nullptr, false);
     if (result->status != 200) {
       std::string code = net::ErrorForStatus(result->status).code, text;
@@ -244,6 +244,8 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
   if (answer.contains("settingsFolder") && answer["settingsFolder"].is_string())
     m.settingsFolder = answer["settingsFolder"].get<std::string>();
   if (!UsableSettingsFolder(m.settingsFolder)) m.settingsFolder = m.options.localSettingsFolder;
+  auto keeps = answer.find("requestIds");
+  m.keepsRequestIds = keeps != answer.end() && keeps->is_boolean() && keeps->get<bool>();
 }
 
 RemoteHost::~RemoteHost() {

@@ -228,6 +228,55 @@ TEST_F(LostAnswers, TheAgentIsToldTheOutcomeOfFbfIsUnknown) {
   EXPECT_EQ(TimesSent("FBF"), 1);
 }
 
+// A server that does not keep request ids (the Windows bridge) would do a call twice: to it
+// the client sends only displays again.
+TEST(LostAnswersElsewhere, ToAServerWithoutRequestIdsOnlyDisplaysAreSentAgain) {
+  httplib::Server fake;
+  std::atomic<int> entries{0}, requests{0};
+  fake.set_tcp_nodelay(true);
+  fake.Post("/v1/sessions", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"session":"s1","settingsFolder":""})", "application/json");
+  });
+  fake.Post("/v1/sessions/s1/entry", [&](const httplib::Request&, httplib::Response& res) {
+    ++entries;
+    res.set_content(R"({"lines":["DONE"],"more":0})", "application/json");
+  });
+  fake.Post("/v1/sessions/s1/xml", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content(R"({"answer":"<Done/>"})", "application/json");
+  });
+  int port = fake.bind_to_any_port("127.0.0.1");
+  std::thread th([&] { fake.listen_after_bind(); });
+  auto through = [](const DroppingProxy& proxy) {
+    RemoteOptions o;
+    o.url = "http://127.0.0.1:" + std::to_string(proxy.Port()) + "/default";
+    o.token = kAnnaToken;
+    o.readTimeoutSeconds = 5;
+    return std::make_unique<RemoteHost>(o);
+  };
+  {
+    DroppingProxy proxy(port, "DROP", 1);  // the first answer to a call holding DROP is lost
+    auto h = through(proxy);
+    auto t = h->CreateTerminal();
+    t->MakeEntry("<FORMAT>*DROP</FORMAT>");  // a display: sent again, answered
+    EXPECT_EQ(t->ResponseLine(0), "DONE");
+    EXPECT_EQ(entries, 2);
+  }
+  {
+    DroppingProxy proxy(port, "DROP", -1);
+    auto h = through(proxy);
+    try {
+      h->Xml(kRemark + "DROP" + kRemarkEnd, "<Application/>");
+      ADD_FAILURE() << "answered although its answer was lost";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::kOutcomeUnknown) << e.description();
+    }
+    EXPECT_EQ(requests, 1);  // not sent again
+  }
+  fake.stop();
+  th.join();
+}
+
 // A server that always says one more page waits.
 TEST(EndlessPages, StopAfterThePageLimitWithAClearError) {
   httplib::Server fake;
