@@ -19,13 +19,14 @@ declare -A allowed=(
   [farefile]="common host grid forms booking"
   [training]="common host"
   [net]="common host"
+  [com]="common host"
   [hostd]="common host net training"
   [history]="common host grid forms booking farefile"
-  [app]="common host grid forms booking quote exchange farefile training net history"
+  [app]="common host grid forms booking quote exchange farefile training net com history"
   [common/view]="common"
   [grid/view]="common grid common/view"
   [forms/view]="common host grid forms common/view grid/view"
-  [app/gui]="common host grid forms booking quote exchange farefile training net history app common/view grid/view forms/view"
+  [app/gui]="common host grid forms booking quote exchange farefile training net com history app common/view grid/view forms/view"
 )
 
 rules=""

@@ -16,6 +16,7 @@
 #include "app/script_runner.h"
 #include "common/codepage.h"
 #include "common/environment.h"
+#include "common/platform.h"
 #include "forms/desktop.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
@@ -33,7 +34,7 @@ void ApplySystemLocale(kf::Environment& env) {
   env.dateOrder = day >= 0 && month >= 0 && day < month ? kf::DateOrder::DayFirst : kf::DateOrder::MonthFirst;
 }
 
-int RunGui(int argc, char** argv, const kf::Options& options) {
+int RunGui(int argc, char** argv, const kf::Options& chosen) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kelmfare"));
   QGuiApplication::setDesktopFileName(QStringLiteral("kelmfare"));
@@ -46,7 +47,8 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   env.programFolder = QCoreApplication::applicationDirPath().toStdString();
   if (env.workingDirectory.empty()) env.workingDirectory = QDir::currentPath().toStdString();
   env.logFolder = env.workingDirectory;
-  kf::SetLogFolders(options, env);
+  kf::SetLogFolders(chosen, env);
+  const kf::Options options = kf::WithDefaultHost(chosen);
   env.historyFolder = kf::DefaultHistoryFolder();
   std::string guideFolder = kf::BundledFolder("guide");
   if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
@@ -90,6 +92,7 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kf::PrepareStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   kf::Options options = kf::ParseCommandLine(args);
   switch (options.mode) {

@@ -17,20 +17,25 @@
 #include "app/gui/gui_desktop.h"
 #include "forms/controls.h"
 #include "forms/view/form_view.h"
+#include "grid/view/grid_view.h"
 #include "history/recording_host.h"
 #include "training/training_host.h"
 
 namespace {
 
-// The real desktop, except that message boxes take their first button and are printed, and
+// The real desktop, except that message boxes take their default button and are printed, and
 // the end of the program is only noted.
 class ShotDesktop : public kf::GuiDesktop {
  public:
+  ShotDesktop() {
+    AboutInfo about;
+    about.host = "training host, bundled default booking";
+    SetAbout(about);
+  }
   int MsgBox(const std::string& text, int code, const std::string& title) override {
     RefreshViews();
     std::cout << "  box: " << title << " | " << text << "\n";
-    int n = 0;
-    return kf::ButtonFromName(kf::ButtonsOf(code, n)[0]);
+    return kf::DefaultButton(code);
   }
 
  protected:
@@ -79,6 +84,19 @@ class Session {
     View(form).Run([g, col, row, &text] { g->grid.AgentEdit(col, row, text); });
     Settle();
   }
+  // The agent enlarges the window by dx, dy pixels.
+  void Enlarge(const std::string& form, int dx, int dy) {
+    kf::view::FormView& v = View(form);
+    v.resize(v.size() + QSize(dx, dy));
+    Settle();
+  }
+  // The agent moves to a cell of the grid (column and row as the grid counts them).
+  void GoToCell(const std::string& form, const char* grid, int col, int row) {
+    kf::view::GridView* g = View(form).GridFor(grid);
+    g->Table()->setFocus();
+    g->Table()->setCurrentIndex(g->IndexOf(col, row));
+    Settle();
+  }
   void Save(const std::string& form, const QString& file) {
     Settle();
     if (!View(form).grab().save(file)) std::cerr << "could not write " << file.toStdString() << "\n";
@@ -113,11 +131,20 @@ int main(int argc, char** argv) {
     s.Click("frmexch", "chkALL");
     s.Click("frmexch", "CmdRET");
     s.Save("frmexch", file("exchange-sheet"));
+    // Enlarged, on the fare calculation: wider columns, a taller log, the whole text below.
+    s.Enlarge("frmexch", 260, 160);
+    s.GoToCell("frmexch", "farTicket", 2, 6);
+    s.Save("frmexch", file("exchange-enlarged"));
   }
   {
     Session s("");
     s.Click("FrmMain", "cmdModify");
     s.Save("FrmFF", file("modify"));
+    // A fare basis changed, the window enlarged: the detail line shows the value when loaded.
+    s.Edit("FrmFF", "farFF", 7, 2, "YHIGH");
+    s.Enlarge("FrmFF", 220, 120);
+    s.GoToCell("FrmFF", "farFF", 7, 2);
+    s.Save("FrmFF", file("modify-enlarged"));
   }
   {
     Session s("");

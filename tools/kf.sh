@@ -2,6 +2,7 @@
 # Sets the machine up (Debian packages, only those missing), builds, and runs the program or
 # the tests, or makes the Debian package, or runs the fuzz targets.
 # Usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]
+#        | windows | windows-test [STAGE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -56,6 +57,26 @@ bridge_test() {  # the Windows bridge cross-built and tested under Wine (bridge/
   JOBS=$JOBS KELMFARE="$ROOT/build/kelmfare" bash "$ROOT/bridge/testing/run_tests.sh"
 }
 
+windows_build() {  # kelmfare.exe and the MSI (tools/windows/), with Qt for Windows from the cache or ../shared
+  mkdir -p "$ROOT/build-win"
+  bash "$ROOT/tools/windows/build.sh" "$@" >"$ROOT/build-win/build.log" 2>&1 || { tail -40 "$ROOT/build-win/build.log" >&2; return 1; }
+  bash "$ROOT/tools/windows/msi.sh"
+}
+
+windows_test() {  # the Windows build and its tests under Wine, when Qt for Windows is at hand
+  echo "== Windows build under Wine"
+  local start=$SECONDS rc=0
+  if ! bash "$ROOT/tools/windows/build-qt.sh" --no-build >/dev/null 2>&1; then
+    echo "   skipped: no Qt for Windows in the cache or in ../shared/windows (tools/windows/build-qt.sh builds it)"
+    return 0
+  fi
+  windows_build --no-qt-build >/dev/null || return 1
+  echo "   built in $((SECONDS - start)) s"
+  bash "$ROOT/tools/windows/test.sh" "$@" || rc=1
+  echo "   Windows stage: $((SECONDS - start)) s"
+  return $rc
+}
+
 format_check() {  # every C++ file follows the repository's .clang-format style
   echo "== clang-format check"
   local bad=0 f
@@ -102,6 +123,7 @@ case "${1:-run}" in
     build "$ROOT/build" -DKF_WERROR=ON
     run_tests "$ROOT/build"
     bridge_test
+    windows_test
     echo "== Debian package"
     deb=$(package "$ROOT/build")
     bash "$ROOT/tools/package_test.sh" "$deb" "$(project_version)"
@@ -116,6 +138,15 @@ case "${1:-run}" in
   bridge-test)
     setup
     bridge_test
+    ;;
+  windows)
+    setup
+    windows_build
+    ;;
+  windows-test)
+    shift || true
+    setup
+    windows_test "$@"
     ;;
   fuzz)
     # Runs every fuzz target in turn for SECONDS each (default 600) from its seed corpus;
@@ -143,7 +174,7 @@ case "${1:-run}" in
     exit $failed
     ;;
   *)
-    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS]" >&2
+    echo "usage: tools/kf.sh run [kelmfare options] | test | build | package | setup | fuzz [SECONDS] | windows | windows-test [STAGE...]" >&2
     exit 2
     ;;
 esac

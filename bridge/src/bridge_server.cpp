@@ -10,11 +10,15 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "apartment.h"
-#include "host_session.h"
+#include "com/apartment.h"
+#include "com/com_session.h"
 #include "http_server.h"
 
 namespace kf::bridge {
+
+using com::Apartment;
+using com::ComError;
+using com::Page;
 
 namespace {
 
@@ -54,7 +58,7 @@ struct Session {
   Clock::time_point lastUse;
   std::timed_mutex calls;
   std::unique_ptr<Apartment> apartment;
-  std::unique_ptr<HostSession> host;  // lives on the apartment's thread
+  std::unique_ptr<com::ComSession> host;  // lives on the apartment's thread
 
   ~Session() {
     if (apartment && host) {
@@ -113,7 +117,7 @@ struct BridgeServer::Impl {
     s->apartment = std::make_unique<Apartment>();
     std::string folder;
     s->apartment->Run([&] {
-      s->host = std::make_unique<HostSession>(setup.config);
+      s->host = std::make_unique<com::ComSession>(setup.config);
       folder = s->host->SettingsFolder();
     });
     if (!setup.config.reportSettingsFolder) folder.clear();

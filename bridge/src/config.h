@@ -4,24 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "com/com_objects.h"
+
 namespace kf::bridge {
 
-// The member names the bridge calls; a host whose objects name them otherwise says so in
-// the [members] section.
-struct MemberNames {
-  std::string makeEntry = "MakeEntry";
-  std::string more = "more";
-  std::string getMore = "GetMore";
-  std::string numResponseLines = "NumResponseLines";
-  std::string responseLine = "ResponseLine";
-  std::string executeXmlQuery = "ExecuteXMLQuery";
-};
+using com::MemberNames;
 
-struct BridgeConfig {
-  // Class identifiers (ProgIDs, or CLSIDs written {...}); there are no defaults.
-  std::string terminal, xmlSession, settings;
-  std::string settingsFolderProperty;  // the settings object's string property
-  MemberNames members;
+// The objects to drive ([objects], [members]) and how to serve them ([server]).
+struct BridgeConfig : com::ComObjects {
   std::string listen = "127.0.0.1:8471";
   std::string tokenFile;             // absolute, or relative to the ini file's folder
   std::string logFile;               // empty: no log

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "apartment.h"
 #include "bridge_server.h"
+#include "com/apartment.h"
+#include "com/com_session.h"
+#include "com/win_text.h"
 #include "config.h"
-#include "host_session.h"
 #include "net/protocol.h"
-#include "win_text.h"
 
 #ifndef KF_VERSION
 #define KF_VERSION "0"
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace kf::bridge;
+using namespace kf::com;
 
 const char* const kUsage =
     "usage: kelmfare-bridge [--config FILE] [--check]\n"
@@ -126,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     Apartment apartment;
     apartment.Run([&] {
-      HostSession session(*config);
+      ComSession session(*config);
       folder = session.SettingsFolder();
     });
   } catch (const std::exception& e) {

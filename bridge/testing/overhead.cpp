@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "apartment.h"
+#include "com/apartment.h"
+#include "com/com_session.h"
 #include "config.h"
-#include "host_session.h"
 
 namespace {
 
 using namespace kf::bridge;
+using namespace kf::com;
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
 
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     size_t lines = 0;
     Apartment apartment;
     apartment.Run([&] {
-      HostSession host(*config);
+      ComSession host(*config);
       for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         Page p = host.Entry(entry);

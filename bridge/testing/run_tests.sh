@@ -70,7 +70,7 @@ done
 
 echo "== [${SECONDS}s] configuration reader"
 mkdir -p "$ROOT/build-bridge64/native"
-if g++ -std=c++20 -I"$ROOT/bridge/src" "$ROOT/bridge/testing/config_test.cpp" "$ROOT/bridge/src/config.cpp" \
+if g++ -std=c++20 -I"$ROOT/bridge/src" -I"$ROOT/src" "$ROOT/bridge/testing/config_test.cpp" "$ROOT/bridge/src/config.cpp" \
   -o "$ROOT/build-bridge64/native/config_test"; then
   out=$("$ROOT/build-bridge64/native/config_test" "$ROOT/bridge/kelmfare-bridge.ini")
   echo "$out" | grep FAILED

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "app/create_host.h"
+#include "com/com_objects.h"
 #include "common/codepage.h"
 #include "common/number.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "history/history_file.h"
 #include "history/recording_host.h"
@@ -18,26 +21,23 @@ namespace kf {
 constexpr long long kMaxAnswerDelayMs = 600000;
 
 namespace {
-const char* const kHostUsage = "--host needs training, training:FILE, tape:FILE or remote:URL";
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
+const char* const kHostUsage = "--host needs training, training:FILE, tape:FILE, remote:URL, com or com:FILE";
 
 // "training", "training:FILE", "tape:FILE", "remote:URL"
 bool ParseHost(const std::string& hostText, Options& o) {
   auto colon = hostText.find(':');
   std::string kind = hostText.substr(0, colon);
   std::string file = colon == std::string::npos ? std::string() : hostText.substr(colon + 1);
-  if (kind == "training") {
+  if (kind == "training" || kind == "com") {
     o.hostKind = kind;
     o.hostFile = file;
+    o.hostChosen = true;
     return true;
   }
   if ((kind == "tape" || kind == "remote") && !file.empty()) {
     o.hostKind = kind;
     o.hostFile = file;
+    o.hostChosen = true;
     return true;
   }
   return false;
@@ -93,7 +93,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown option " + a + " (see --help)");
     }
   }
-  if (o.mode == Options::Mode::ResetTraining && o.hostKind == "remote")
+  if (o.mode == Options::Mode::ResetTraining && (o.hostKind == "remote" || o.hostKind == "com"))
     return fail("--reset-training works on this computer's training host; the trainer resets remote bookings");
   return o;
 }
@@ -106,6 +106,9 @@ std::string HelpText() {
          "  --host remote:URL        a host server, e.g. http://127.0.0.1:8470/default (the last\n"
          "                           part of the path names the scenario)\n"
          "  --token-file FILE        the remote host's token (default: $KELMFARE_TOKEN_FILE)\n"
+         "  --host com[:FILE]        the host's own automation objects (Windows), named in kelmfare.ini\n"
+         "                           (default: the one in the settings folder; on Windows the default\n"
+         "                           host once it names them)\n"
          "  --delay MS               make the training host answer after MS milliseconds\n"
          "  --script FILE            run a script headless and print its transcript\n"
          "  --record FILE            record every host entry and answer of the session as a tape\n"
@@ -135,9 +138,8 @@ std::string VersionNumber() {
 }
 
 std::string ExecutableFolder() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
+  std::string exe = ProgramFile();
+  return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string();
 }
 
 std::string BundledFolder(const std::string& name, const std::string& programFolder) {
@@ -166,8 +168,7 @@ std::string ScenarioFileFor(const std::string& hostFile, const std::string& scen
 }
 
 std::string DesktopLogFolder() {
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
-  std::string folder = JoinPath(JoinPath(base, "kelmfare"), "logs");
+  std::string folder = JoinPath(JoinPath(UserDataBase(), "kelmfare"), "logs");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder;
@@ -184,16 +185,30 @@ void SetLogFolders(const Options& options, Environment& env) {
 std::string HostDescription(const Options& options) {
   if (options.hostKind == "tape") return "recorded answers from the tape " + options.hostFile;
   if (options.hostKind == "remote") return "remote host " + options.hostFile;
+  if (options.hostKind == "com")
+    return "the host's automation objects named in " +
+           (options.hostFile.empty() ? DefaultProgramIni() : options.hostFile);
   std::string file = ScenarioFileFor(options.hostFile);
   return "training host, scenario " + (file.empty() ? std::string("default.json (built in)") : file);
 }
 
 std::string DefaultSettingsFolder() {
-  std::string base = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "/tmp") + "/.config");
-  std::string folder = base + "/kelmfare/";
+  std::string folder = JoinPath(JoinPath(UserConfigBase(), "kelmfare"), "");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder;
+}
+
+std::string DefaultProgramIni() { return DefaultSettingsFolder() + "kelmfare.ini"; }
+
+Options WithDefaultHost(Options options) {
+#ifdef _WIN32
+  if (!options.hostChosen && com::NamesComObjects(DefaultProgramIni())) {
+    options.hostKind = "com";
+    options.hostFile.clear();
+  }
+#endif
+  return options;
 }
 
 std::string HistoryText(const std::string& folder, const std::string& locator, std::string& warnings) {
@@ -210,6 +225,9 @@ std::unique_ptr<HostFactory> CreateGuiHost(const Options& options, const Environ
     c.kind = options.hostKind;
     // Training without a file named: the bundled default scenario installed or built with the program.
     c.target = options.hostKind == "training" ? ScenarioFileFor(options.hostFile) : options.hostFile;
+    if (options.hostKind == "com" && c.target.empty()) c.target = DefaultProgramIni();
+    c.bridgeLog = JoinPath(env.logFolder, "kelmfare-bridge.log");
+    c.note = [](const std::string& text) { std::cerr << "kelmfare: " << text << "\n"; };
     c.tokenFile = options.tokenFile;
     c.settingsFolder = DefaultSettingsFolder();
     if (options.hostKind == "training") c.stateFile = DefaultTrainingStateFile(options.hostFile);

@@ -12,8 +12,10 @@ namespace kf {
 struct Options {
   enum class Mode { Gui, Script, Help, Version, ResetTraining, History, Error };
   Mode mode = Mode::Gui;
-  std::string hostKind = "training";  // "training", "tape" or "remote"
-  std::string hostFile;               // scenario or tape file, or the remote URL; empty: the bundled default scenario
+  std::string hostKind = "training";  // "training", "tape", "remote" or "com"
+  std::string hostFile;               // scenario or tape file, the remote URL, or com: the kelmfare.ini naming
+                                      // the objects; empty: the bundled default scenario, or com: the user's
+  bool hostChosen = false;            // --host given (else, on Windows, the objects kelmfare.ini names)
   std::string tokenFile;              // the remote host's token file (else $KELMFARE_TOKEN_FILE)
   std::string script;
   std::string recordFile;      // --record: the session's tape goes there
@@ -50,6 +52,12 @@ std::string HostDescription(const Options& options);
 
 // The folder where the GUI keeps the settings file dat32com.ini (created when missing).
 std::string DefaultSettingsFolder();
+// The program's own settings, kelmfare.ini in DefaultSettingsFolder(): [objects] and [members]
+// name the host's automation objects for --host com.
+std::string DefaultProgramIni();
+// The host an interactive run uses: the options' own, except that on Windows a run without
+// --host drives the host's objects once kelmfare.ini names them.
+Options WithDefaultHost(Options options);
 
 // What `kelmfare --history [LOCATOR]` prints (UTF-8); damaged lines are named in warnings.
 std::string HistoryText(const std::string& folder, const std::string& locator, std::string& warnings);

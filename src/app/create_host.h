@@ -1,5 +1,6 @@
-// The one place that makes the host the program runs on: the training host, a tape or a
-// remote host server. Used by the GUI and by the script runner.
+// The one place that makes the host the program runs on: the training host, a tape, a
+// remote host server, or the host's own automation objects (Windows). Used by the GUI and by
+// the script runner.
 #pragma once
 #include <functional>
 #include <memory>
@@ -12,8 +13,9 @@
 namespace kf {
 
 struct HostChoice {
-  std::string kind = "training";  // "training", "tape" or "remote"
-  std::string target;             // scenario file (empty: the bundled one), tape file, or URL
+  std::string kind = "training";  // "training", "tape", "remote" or "com"
+  std::string target;             // scenario file (empty: the bundled one), tape file, URL, or
+                                  // com: the kelmfare.ini that names the objects
   std::string tokenFile;          // remote: the token file; empty: $KELMFARE_TOKEN_FILE
   std::string settingsFolder;     // the folder of dat32com.ini reported by local hosts
   std::string stateFile;          // training: where the booking is kept; empty: nowhere
@@ -23,6 +25,11 @@ struct HostChoice {
   std::function<void(const std::string&)> problem;
   const Environment* env = nullptr;
   Transcript* transcript = nullptr;  // tape: where a strict tape reports
+  // com: the 32-bit bridge started for objects of the other bitness (empty: the one beside
+  // the program), its log file (empty: none), and where the program notes that it did so.
+  std::string bridgeProgram;
+  std::string bridgeLog;
+  std::function<void(const std::string&)> note;
 };
 
 // Throws std::runtime_error (a RuntimeError for a remote host) with a message naming the

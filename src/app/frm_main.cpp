@@ -20,7 +20,10 @@ FrmMain::FrmMain(Context& ctx)
       cmdExch(Add<Button>("cmdExch")),
       cmdHistory(Add<Button>("cmdHistory")),
       cmdReport(Add<Button>("cmdReport")) {
-  geo = {0, 0, 2820, 4155};
+  // The GUI adds its About button under the report button and, at the bottom, the host in use.
+  geo = {0, 0, 2820, kHeight};
+  // The menu never waits for the host: no status line.
+  statusLine = false;
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
   cmdModify.caption = "Modify fare";

@@ -21,6 +21,13 @@ class FrmMain : public Form {
   // "Save a problem report": asks for a new folder and saves the report into it.
   void cmdReport_Click();
 
+  // Height (twips): the task buttons, History, the report, then the GUI's About button and the
+  // line naming the host in use.
+  static constexpr int kHeight = 4665;
+  // Where the GUI places its About button and the host line (twips: left, top, width, height).
+  static constexpr int kAboutTop = 3540;
+  static constexpr int kHostTop = 4035;
+
  private:
   void Open(const std::string& window);
 };

@@ -15,6 +15,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/number.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
@@ -56,12 +57,10 @@ class ScriptDesktop : public Desktop {
   std::deque<int> answers;
 
   int MsgBox(const std::string& text, int code, const std::string& title) override {
-    int n = 0;
-    const char* const* buttons = ButtonsOf(code, n);
     int answer = 0;
     bool byDefault = answers.empty();
     if (byDefault) {
-      answer = ButtonFromName(buttons[0]);
+      answer = DefaultButton(code);
       // Unattended, a Retry default would loop for ever: the same box answered by default a
       // second time in a row is taken as Cancel.
       const std::string key = title + "|" + std::to_string(code);
@@ -137,11 +136,10 @@ int ToInt(const std::string& s, const char* what) {
 class Runner {
  public:
   Runner(std::string path, std::ostream& out, std::ostream& err, std::string tokenFile, const std::string& recordFile)
-      : path_(std::move(path)), tokenFile_(std::move(tokenFile)), transcript_(out), desktop_(transcript_) {
+      : path_(std::move(path)), tokenFile_(std::move(tokenFile)), err_(err), transcript_(out), desktop_(transcript_) {
     folder_ = fs::path(path_).parent_path().string();
-    char tmpl[] = "/tmp/kelmfare-script-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    settingsFolder_ = dir ? std::string(dir) + "/" : std::string("/tmp/");
+    settingsFolder_ = MakeTempFolder("kelmfare-script-");
+    if (settingsFolder_.empty()) settingsFolder_ = JoinPath(fs::temp_directory_path().string(), "");
     env_ = Environment::System();
     env_.now = [this] { return clockFixed_ ? clock_ : Environment::System().now(); };
     env_.programFolder = fs::absolute(folder_.empty() ? "." : folder_).string();
@@ -191,8 +189,10 @@ class Runner {
         StartTape(Resolve(a[2]));
       } else if (a.size() == 3 && a[1] == "remote") {
         StartRemote(a[2]);
+      } else if (a.size() >= 2 && a[1] == "com" && a.size() <= 3) {
+        StartHost("com", a.size() == 3 ? Resolve(a[2]) : DefaultProgramIni());
       } else {
-        throw ScriptError("usage: host training [FILE] | host tape FILE | host remote URL");
+        throw ScriptError("usage: host training [FILE] | host tape FILE | host remote URL | host com [INIFILE]");
       }
     } else if (cmd == "ini") {
       need(4, "ini SECTION KEY VALUE");
@@ -240,6 +240,7 @@ class Runner {
     c.settingsFolder = settingsFolder_;
     c.env = &env_;
     c.transcript = &transcript_;
+    c.note = [this](const std::string& text) { err_ << "kelmfare: " << text << "\n"; };
     session_->SetHostKind(kind);
     try {
       proxy_.target = CreateHost(c);
@@ -465,6 +466,7 @@ class Runner {
   }
 
   std::string path_, tokenFile_, folder_, settingsFolder_;
+  std::ostream& err_;
   StreamTranscript transcript_;
   ScriptDesktop desktop_;
   ProxyHost proxy_;

@@ -26,7 +26,7 @@ struct Environment {
   bool UsesDecimalComma() const { return decimalSeparator == ','; }
 };
 
-// Joins a folder and a file name with one "/".
+// Joins a folder and a file name with one "/" (on Windows "\\").
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace kf

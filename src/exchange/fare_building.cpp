@@ -1,5 +1,7 @@
 #include "exchange/fare_building.h"
 
+#include <algorithm>
+
 #include "booking/fare_update.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -149,6 +151,9 @@ ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, c
 std::string ExchangePreviewText(FrmExch& w) {
   Context& ctx = w.ctx();
   const Grid& grid = w.farTicket.grid;
+  // Only what the next press of Exchange would send: nothing when it is not to be pressed.
+  const std::string why = w.NothingToSendReason();
+  if (!why.empty()) return NothingToSendText(why);
   std::vector<PreviewBlock> blocks;
   std::vector<std::string> steps;
   try {
@@ -164,6 +169,17 @@ std::string ExchangePreviewText(FrmExch& w) {
     }
   } catch (const RuntimeError& e) {
     blocks.push_back({"", {}, {"The entries cannot be built: " + e.description()}});
+  }
+  // A sheet whose ticket was exchanged already: Exchange asks first, and sends nothing unless
+  // the agent says Yes.
+  for (const auto& [k, e] : w.EarlierExchanges()) {
+    const std::string warning = FrmExch::AlreadyExchangedText(e) + " Exchange asks before sending anything.";
+    auto it = std::find_if(blocks.begin(), blocks.end(),
+                           [&](const PreviewBlock& b) { return b.title == grid.sheet(k).name; });
+    if (it == blocks.end())
+      blocks.push_back({grid.sheet(k).name, {}, {warning}});
+    else
+      it->warnings.insert(it->warnings.begin(), warning);
   }
   // The later stage depends on the host's answers: its steps, not its entries.
   std::string tickets;
@@ -191,13 +207,26 @@ void FrmExch::CmdCalc_Click() {
     return;
   }
 
+  // A ticket exchanged already on this booking is exchanged again only when the agent says so:
+  // its stored fare holds the first exchange's taxes now, and the sheet was built from them.
+  const std::map<int, EarlierExchange>& earlier = EarlierExchanges();
+  if (!earlier.empty()) {
+    std::string text = "Already exchanged in this booking:";
+    for (const auto& [k, e] : earlier) text += CR + "  " + grid.sheet(k).name + ": " + EarlierExchangeText(e);
+    text += CR + "Exchanging again writes their fares and ticket modifiers a second time." + CR + "Exchange again?";
+    if (ctx.desktop.MsgBox(text, mb::kYesNoQuestion + mb::kDefaultButton2, "Kelm Exchange") != vbYes) return;
+  }
+
   ActionScope history(ctx, "frmexch", "fare building");
+  int done = 0;
   for (const ExchangeSend& send : plan.sends) {
     const int s = send.sheet;
     const ExchangeSheetEntries& sheet = send.e;
+    ctx.desktop.Progress(
+        *this, "Sheet " + std::to_string(++done) + " of " + std::to_string(plan.sends.size()) + ": fare update");
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    history.Sheet(ChangedFields(grid.sheet(s), 9, 9, 0));
+    history.Sheet(ExchangeSheetChanges(grid.sheet(s), SheetPassenger(s)));
     const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange);
     if (!sent.ok) {
       history.Stopped(sent.answer, sent.failedEntry);

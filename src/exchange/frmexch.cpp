@@ -1,5 +1,6 @@
 #include "exchange/frmexch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,9 @@ FrmExch::FrmExch(Context& ctx)
       chkPreview(Add<CheckBox>("chkPreview")),
       txtPreview(Add<TextBox>("txtPreview")) {
   geo = {0, 0, kWindowWidth, kPassengerLayoutHeight};
-  growControl = "farTicket";
+  // The itinerary takes the room the agent adds in the passenger layout, the fare sheets in
+  // the sheet layout.
+  growControl = "itifar";
 
   // Command row.
   struct ButtonSpec {
@@ -138,7 +141,7 @@ FrmExch::FrmExch(Context& ctx)
   chkNVB.visible = false;
 
   // Itinerary list.
-  itifar.geo = {kMargin, 2910, kInnerWidth, 1755};
+  itifar.geo = {kMargin, 2910, kInnerWidth, 2040};
   {
     Sheet& s = itifar.grid.sheet(1);
     s.SetMaxCols(iti::kCount);
@@ -151,12 +154,13 @@ FrmExch::FrmExch(Context& ctx)
   }
 
   // Fare sheets: parked and hidden until Retrieve.
-  farTicket.geo = {kMargin, kSheetParkTop, kInnerWidth, 4335};
+  farTicket.geo = {kMargin, kSheetParkTop, kInnerWidth, 4620};
   farTicket.visible = false;
 
-  // Log.
+  // Log: read, copied and saved, never typed into.
   Text1.multiLine = true;
-  Text1.geo = {kMargin, 5070, kInnerWidth, 1515};
+  Text1.locked = true;
+  Text1.geo = {kMargin, 5355, kInnerWidth, 1515};
   chkPreview.caption = "Show entries";
   chkPreview.geo = {8100, 150, 1560, 300};
   txtPreview.multiLine = true;
@@ -167,7 +171,10 @@ FrmExch::FrmExch(Context& ctx)
   txtPreview.geo = Text1.geo;
 
   chkALL.onClick = [this] { chkALL_Click(); };
-  cmdSOver.onClick = [this] { cmdSOver_Click(); };
+  cmdSOver.onClick = [this] {
+    cmdSOver_Click();
+    RefreshPreview();
+  };
   cmdlog.onClick = [this] {
     cmdlog_Click();
     ctx_.desktop.LogSaved(LogFilePath());
@@ -177,8 +184,14 @@ FrmExch::FrmExch(Context& ctx)
     CmdRET_Click();
     RefreshPreview();
   };
-  CmdCalc.onClick = [this] { CmdCalc_Click(); };
-  cmdEXC.onClick = [this] { cmdEXC_Click(); };
+  CmdCalc.onClick = [this] {
+    CmdCalc_Click();
+    RefreshPreview();
+  };
+  cmdEXC.onClick = [this] {
+    cmdEXC_Click();
+    RefreshPreview();
+  };
   farTicket.grid.onChange = [this](int col, int row) {
     farTicket_Change(col, row);
     RefreshPreview();
@@ -193,6 +206,24 @@ FrmExch::FrmExch(Context& ctx)
     RefreshPreview();
   };
   farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
+  // The detail line names a sheet's cells as the fare history does, with their loaded values.
+  farTicket.grid.describe = [](const Sheet& s, int col, int row) {
+    Grid::CellInfo info;
+    const FieldLayout& layout = exch::ExchangeFieldLayout();
+    const std::string key = col <= exch::kVisibleCols ? layout.rowKey(s, row) : std::string();
+    if (key.empty() || s.At(exch::kApplyButtonCol, row).type == CellType::Button) return info;
+    info.name = layout.fieldName(s, col, row, key);
+    const int loaded = layout.loaded(col, row);
+    if (!info.name.empty() && loaded > 0)
+      info.loaded = s.Text(loaded, row);
+    else if (StartsWith(key, "seg "))
+      info.name = Trim(s.Text(col == 2 ? 1 : col, 0)) + ", " + key;
+    return info;
+  };
+  // An enlarged window widens the fare calculation (from column 2), the passengers under APPLY TO
+  // (from column 2) and the XF/ZP charges first.
+  farTicket.grid.growColumns = {exch::kFareCalc.visible, exch::kCharges.visible};
+  far.grid.growColumns = {farcol::kName};
 }
 
 void FrmExch::Form_Load() {
@@ -248,14 +279,16 @@ void FrmExch::cmdSOver_Click() {
   chkNVA.visible = false;
   chkNVB.visible = false;
   // Back where the window stood before the sheet layout moved it, with the top stored at
-  // load, so that the next Retrieve places the window as the first one did.
+  // load, so that the next Retrieve places the window as the first one did; a window the agent
+  // moved meanwhile stays where the agent put it.
   if (passengerLayoutTopKnown_) {
-    geo.top = passengerLayoutTop_;
+    if (geo.top == sheetLayoutTop_) geo.top = passengerLayoutTop_;
     Lbltop.caption = loadedTopText_;
   } else {
     geo.top = static_cast<int>(ValInt(Lbltop.caption));
   }
   geo.height = kPassengerLayoutHeight;
+  growControl = "itifar";
 }
 
 void FrmExch::ShowSheetLayout() {
@@ -267,7 +300,9 @@ void FrmExch::ShowSheetLayout() {
   if (Val(Lbltop.caption).IsZero())
     geo.top = geo.top - static_cast<int>(std::lround((kSheetLayoutHeight - geo.height) / 2.0));
   Lbltop.caption = NumText(Decimal(geo.top));
+  sheetLayoutTop_ = geo.top;
   geo.height = kSheetLayoutHeight;
+  growControl = "farTicket";
   far.geo.left = kAsideLeft;
   far.visible = false;
   itifar.visible = false;
@@ -287,13 +322,14 @@ std::string FrmExch::LogFilePath() const { return JoinPath(ctx_.env.logFolder, "
 void FrmExch::cmdlog_Click() { WriteFileAtomic(LogFilePath(), Cp1252ToUtf8(Text1.Text() + CRLF)); }
 
 void FrmExch::Command2_Click() {
+  // The same texts as F1 gives in any window.
   std::error_code ec;
   if (helpFile.empty() || !std::filesystem::is_regular_file(helpFile, ec)) {
-    ctx_.desktop.MsgBox("The help file " + helpFile + " was not found.", mb::kExclamation, kTitle);
+    ctx_.desktop.MsgBox("The user guide was not found at " + helpFile + ".", mb::kExclamation, "Kelm Fare help");
     return;
   }
   if (!ctx_.desktop.OpenDocument(helpFile))
-    ctx_.desktop.MsgBox("The help file " + helpFile + " could not be opened.", mb::kExclamation, kTitle);
+    ctx_.desktop.MsgBox("The user guide " + helpFile + " could not be opened.", mb::kExclamation, "Kelm Fare help");
 }
 
 void FrmExch::CmdRET_Click() {
@@ -314,6 +350,8 @@ void FrmExch::CmdRET_Click() {
 
   Grid& g = farTicket.grid;
   g.SetSheetCount(static_cast<int>(selected.size()));
+  sheetPassengers_.clear();
+  earlier_.clear();
   auto session = ctx_.host.CreateXmlSession();
   std::string fareLabels;
   int built = 0;
@@ -324,6 +362,7 @@ void FrmExch::CmdRET_Click() {
     g.SetAddressedSheet(built);
     const std::string name = "FF" + Trim(pax.Text(farcol::kFare, r)) + ":" + pax.Text(farcol::kName, r);
     exch::SetUpSheet(g, name);
+    sheetPassengers_.push_back(pax.Text(farcol::kPassenger, r));
     fareLabels += Left(name, 3);
     const std::string modifier =
         CommissionModifier(pax.Text(farcol::kCommission, r), pax.Text(farcol::kStoredCommission, r));
@@ -353,6 +392,7 @@ void FrmExch::CmdRET_Click() {
   // Sheets of passengers after a ticket that cannot be exchanged are not built: drop them, so
   // no sheet of an earlier Retrieve stays behind.
   g.SetSheetCount(built);
+  retrieveStopped_ = stopped;
 
   // The last row of every sheet: the apply-to row, or an empty hidden row for a single sheet.
   for (int k = 1; k <= built; ++k) {
@@ -381,10 +421,49 @@ void FrmExch::CmdRET_Click() {
     }
   }
 
+  // A ticket this booking's fare history shows exchanged already: its sheet says so, and
+  // Exchange asks before anything is written again.
+  if (!stopped && ctx_.actions) {
+    const std::vector<EarlierExchange> done = ctx_.actions->ExchangedTickets(ctx_.shared.BookingRecordLocator);
+    for (int k = 1; k <= built; ++k) {
+      Sheet& s = g.sheet(k);
+      for (const EarlierExchange& e : done)
+        if (!e.sheet.ticket.empty() && e.sheet.ticket == s.Text(exch::kColTicket, 1)) earlier_[k] = e;
+      if (earlier_.count(k)) s.notice = AlreadyExchangedText(earlier_[k]);
+    }
+  }
+
   ShowSheetLayout();
   // A sheet whose ticket was refused or could not be read is half built: nothing may be sent
   // from it. Exchange stays disabled until a Retrieve completes (after Start Over).
   if (stopped) CmdCalc.enabled = false;
+  // The agent goes on in the first sheet, at its first cell to change.
+  focusRequest = farTicket.name;
+}
+
+std::string FrmExch::NothingToSendReason() const {
+  if (!farTicket.visible) return "Retrieve builds the fare sheets first.";
+  if (retrieveStopped_) return "a ticket could not be retrieved for exchange. Start Over, then Retrieve again.";
+  if (CmdCalc.enabled) return {};
+  if (cmdEXC.enabled) return "the fares are filed, but the ticket modifier stage stopped (see the log).";
+  return "this exchange is complete. Start Over to retrieve the tickets again.";
+}
+
+std::string FrmExch::SheetPassenger(int sheet) const {
+  return sheet >= 1 && sheet <= static_cast<int>(sheetPassengers_.size())
+             ? sheetPassengers_[static_cast<size_t>(sheet - 1)]
+             : std::string();
+}
+
+std::string FrmExch::EarlierExchangeText(const EarlierExchange& e) {
+  std::string fare = e.sheet.fare;
+  if (!e.sheet.newFare.empty()) fare += (fare.empty() ? "" : ", ") + std::string("new fare ") + e.sheet.newFare;
+  return "ticket " + e.sheet.ticket + " on " + Left(ReplaceAll(e.time, "T", " "), 16) +
+         (fare.empty() ? "" : " (" + fare + ")");
+}
+
+std::string FrmExch::AlreadyExchangedText(const EarlierExchange& e) {
+  return "Already exchanged in this booking: " + EarlierExchangeText(e) + ".";
 }
 
 exch::OldTicketResult FrmExch::RetrieveOldTicket(HostXmlSession& session, int fareNumber,
@@ -451,8 +530,9 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
       Sheet& target = g.sheet(k);
       if (!StartsWith(target.name, label)) continue;
       // Every row but the apply-to row: the visible cells, and the loaded endorsement (on
-      // row 1 the gross additional collection).
-      for (int r = 1; r <= s.MaxRows() - 1; ++r) {
+      // row 1 the gross additional collection). The target's own apply-to row (its last) is
+      // never written, even when it has fewer rows.
+      for (int r = 1; r <= std::min(s.MaxRows(), target.MaxRows()) - 1; ++r) {
         for (int cc = 1; cc <= exch::kVisibleCols; ++cc) target.SetText(cc, r, s.Text(cc, r));
         target.SetText(exch::kEndorsement.loaded, r, s.Text(exch::kEndorsement.loaded, r));
       }

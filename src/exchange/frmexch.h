@@ -1,7 +1,9 @@
 // The ticket exchange window: passenger list, old-ticket options, fare sheets, and the
 // Retrieve, Exchange and ticket-modifier stages.
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 
 #include "exchange/old_ticket.h"
 #include "forms/form.h"
@@ -60,9 +62,24 @@ class FrmExch : public Form {
   // The file Save log writes: exchange.log in the log folder.
   std::string LogFilePath() const;
 
-  // Window heights (twips) of the passenger layout and the sheet layout.
-  static constexpr int kPassengerLayoutHeight = 4785;
-  static constexpr int kSheetLayoutHeight = 6700;
+  // The booking's number of the passenger whose fare sheet k is ("" before Retrieve).
+  std::string SheetPassenger(int sheet) const;
+  // The sheets of the last Retrieve whose ticket an exchange already wrote on this booking,
+  // with that exchange (the latest one).
+  const std::map<int, EarlierExchange>& EarlierExchanges() const { return earlier_; }
+  // An earlier exchange in a few words: "ticket 0167382451001 on 2026-12-12 10:00 (FF1, new
+  // fare USD850.00)".
+  static std::string EarlierExchangeText(const EarlierExchange& e);
+  // What a sheet whose ticket was already exchanged says above its cells.
+  static std::string AlreadyExchangedText(const EarlierExchange& e);
+  // Why Exchange would send nothing now ("" when it would send): before Retrieve, after a
+  // Retrieve that stopped on a ticket, after the fares were filed, after the exchange completed.
+  std::string NothingToSendReason() const;
+
+  // Window heights (twips) of the passenger layout and the sheet layout (each grid with its
+  // detail line under it).
+  static constexpr int kPassengerLayoutHeight = 5070;
+  static constexpr int kSheetLayoutHeight = 6985;
 
  private:
   void ShowSheetLayout();
@@ -73,7 +90,11 @@ class FrmExch : public Form {
   // before the first Retrieve), and the top stored at load: Start Over returns to both.
   int passengerLayoutTop_ = -1;
   bool passengerLayoutTopKnown_ = false;
+  int sheetLayoutTop_ = -1;  // where the sheet layout put the window
   std::string loadedTopText_;
+  bool retrieveStopped_ = false;              // the last Retrieve stopped on a ticket
+  std::vector<std::string> sheetPassengers_;  // per sheet, from the passenger list
+  std::map<int, EarlierExchange> earlier_;
 };
 
 // The commission modifier of a passenger row from its shown and stored commission: a plain

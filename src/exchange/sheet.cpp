@@ -188,6 +188,82 @@ int FirstPaidTaxRow(const Sheet& sheet) {
 }
 
 namespace {
+// The first row whose label (blanks ignored) is label, or 0.
+int RowLabelled(const Sheet& s, const std::string& label) {
+  for (int r = 1; r <= s.MaxRows(); ++r)
+    if (Trim(s.Text(kRowLabel.visible, r)) == Trim(label)) return r;
+  return 0;
+}
+}  // namespace
+
+const FieldLayout& ExchangeFieldLayout() {
+  static const FieldLayout layout = [] {
+    FieldLayout l;
+    l.firstRow = 1;
+    l.lastCol = kVisibleCols;
+    // Row 1's first hidden cells hold the sheet's own data, no loaded values.
+    l.loaded = [](int col, int row) { return row == 1 && col <= kLastOwnDataCol ? 0 : Col(col).loaded; };
+    l.rowKey = [](const Sheet& s, int row) -> std::string {
+      // Row n above the fare calculation is booking segment n.
+      const int fareCalcRow = RowLabelled(s, kFareCalcLabel);
+      if (fareCalcRow == 0 || row < fareCalcRow) return "seg " + std::to_string(row);
+      return Trim(s.Text(kRowLabel.visible, row));
+    };
+    l.fieldName = [](const Sheet& s, int col, int row, const std::string& key) -> std::string {
+      if (StartsWith(key, "seg ")) {
+        static const std::map<int, std::string> names = {{kCharges.visible, "XF/ZP"},
+                                                         {kFareBasis.visible, "Fare basis"},
+                                                         {kNvb.visible, "NVB"},
+                                                         {kNva.visible, "NVA"},
+                                                         {kBaggage.visible, "Baggage"}};
+        const auto it = names.find(col);
+        return it == names.end() ? std::string() : it->second + ", " + key;
+      }
+      if (key == kFareCalcLabel) return col == kFareCalc.visible ? "Fare calculation" : "";
+      if (key == kPaidTaxesLabel || key == kNewTaxesLabel) {
+        if (col < kFirstTaxCol) return {};
+        // Continuation rows carry the same label: items count on from the list's first row.
+        const int first = RowLabelled(s, key);
+        const int item = (row - first) * (kLastTaxCol - kFirstTaxCol + 1) + col - kFirstTaxCol + 1;
+        return (key == kPaidTaxesLabel ? "Paid taxes" : "New taxes") + std::string(", item ") + std::to_string(item);
+      }
+      if (key == kOldAmountLabel || key == kNewAmountLabel) {
+        const bool isNew = key == kNewAmountLabel;
+        if (col == kBaseFare.visible) return isNew ? "New base fare" : "Old base fare";
+        if (col == kEquivalent.visible) return isNew ? "New equivalent" : "Old equivalent";
+        if (col == kNetFare.visible) return isNew ? "New net fare" : "Old net fare";
+        if (col == kRoeOrTourCode.visible) return isNew ? "Tour code" : "Rate of exchange";
+        return {};
+      }
+      if (key == Trim(kAdcLabel)) {
+        if (col == kAdc.visible) return "Additional collection";
+        if (col == kEndorsement.visible) return "Endorsement";
+      }
+      return {};
+    };
+    return l;
+  }();
+  return layout;
+}
+
+std::string NewFareText(const Sheet& sheet) {
+  const int r = RowLabelled(sheet, kNewAmountLabel);
+  if (r == 0) return {};
+  const std::string equivalent = Trim(sheet.Text(kEquivalent.visible, r));
+  return equivalent.empty() ? Trim(sheet.Text(kBaseFare.visible, r)) : equivalent;
+}
+
+SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger) {
+  SheetChanges out = ChangedFields(sheet, ExchangeFieldLayout());
+  const std::string fare = sheet.Text(kColFareNumber, 1);
+  out.fare = fare.empty() ? std::string() : "FF" + fare;
+  out.passenger = passenger;
+  out.ticket = sheet.Text(kColTicket, 1);
+  out.newFare = NewFareText(sheet);
+  return out;
+}
+
+namespace {
 // The published fare of an amount row: its equivalent, else its base fare, without the
 // currency code in front.
 Decimal FareOf(const Sheet& s, int row) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "forms/action_log.h"
 #include "grid/grid.h"
 
 namespace kf::exch {
@@ -123,6 +124,16 @@ int AddLabelRow(Grid& farTicket, const std::string& label, bool invisibleLabel =
 void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std::string>& items, bool spare);
 // A grey locked label cell.
 void SetLabelCell(Sheet& sheet, int col, int row, const std::string& text);
+
+// The sheet's fields as the fare history names them: segment rows by their booking segment and
+// column ("Fare basis, seg 2"), tax items by their list and place ("New taxes, item 3"), the
+// amounts by name ("New base fare", "Tour code").
+const FieldLayout& ExchangeFieldLayout();
+// The fare history's record of a sheet about to be sent: its fare tag, the passenger's number in
+// the booking, the old ticket, the new fare and the changed fields.
+SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger);
+// The new fare a sheet files: the new amount row's equivalent, else its base fare.
+std::string NewFareText(const Sheet& sheet);
 
 // The first row labelled "PAID TAXES", or 0.
 int FirstPaidTaxRow(const Sheet& sheet);

@@ -57,7 +57,8 @@ Mask ReadMask(HostTerminal& terminal) {
   for (const std::string& raw : ResponseLines(terminal)) {
     std::string line = MaskLine(raw);
     m.text += line;
-    m.display += line + CRLF;
+    // The log shows the line as the terminal does: a pillow mark as "@".
+    m.display += ReplaceMarks(line, MarkUp().Pillow("@")) + CRLF;
   }
   return m;
 }
@@ -81,9 +82,10 @@ class TicketModifierStage {
   // sheets: the fare sheets; log: the conversation log box; recordLocator: what the answer
   // to an end of transaction must show; saveLog: writes the log when the stage stops;
   // exchangeButton: disabled once the stage has run through.
-  TicketModifierStage(Context& ctx, const Grid& sheets, TextBox& log, std::string recordLocator,
+  TicketModifierStage(Form& window, Context& ctx, const Grid& sheets, TextBox& log, std::string recordLocator,
                       std::function<void()> saveLog, Button& exchangeButton)
-      : ctx_(ctx),
+      : window_(window),
+        ctx_(ctx),
         grid_(sheets),
         log_(log),
         recordLocator_(std::move(recordLocator)),
@@ -93,8 +95,11 @@ class TicketModifierStage {
 
   void Run() {
     if (!CloseBooking()) return;
-    for (int s = 1; s <= grid_.SheetCount(); ++s)
+    for (int s = 1; s <= grid_.SheetCount(); ++s) {
+      Progress("Sheet " + std::to_string(s) + " of " + std::to_string(grid_.SheetCount()) + ": ticket modifiers");
       if (!ProcessSheet(s)) return;
+    }
+    Progress("Remarks");
     RemarksFromFreeArea();
     exchangeButton_.enabled = false;
     if (missing_.empty()) {
@@ -111,6 +116,8 @@ class TicketModifierStage {
 
  private:
   void Log(const std::string& text) { log_.Append(CRLF + text); }
+  // Says in the window's status line which step the stage has reached.
+  void Progress(const std::string& step) { ctx_.desktop.Progress(window_, step); }
   void LogEntry(const std::string& entry) { Log(">" + entry); }
   std::string Send(const std::string& entry) { return SendEntry(ctx_.host, ctx_.env, entry, log_); }
 
@@ -350,6 +357,7 @@ class TicketModifierStage {
   }
 
   void QueueAndReturnHome(const WorkArea& home) {
+    Progress("Queue");
     const std::string entry = "QEM/SGN";
     std::string failure;
     try {
@@ -370,12 +378,14 @@ class TicketModifierStage {
   }
 
   void ReturnHome(const WorkArea& home) {
+    Progress("Returning to your work area");
     std::string failure;
     if (!Contains(WorkAreaRequest("return request", req::ChangeWorkArea(home.area, "AG"), failure), " AG-OK "))
       ctx_.desktop.MsgBox("Something wrong happens, please emulate to " + home.area + " working area", mb::kOk,
                           "Kelm exchange");
   }
 
+  Form& window_;
   Context& ctx_;
   const Grid& grid_;
   TextBox& log_;
@@ -395,7 +405,7 @@ void FrmExch::cmdEXC_Click() {
   ActionScope history(ctx_, "frmexch", "ticket modifiers");
   try {
     TicketModifierStage(
-        ctx_, farTicket.grid, Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
+        *this, ctx_, farTicket.grid, Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
         .Run();
     // The stage ends with the button off when it ran to its end; else it stopped on an answer.
     if (cmdEXC.enabled)

@@ -52,7 +52,9 @@ FrmFF::FrmFF(Context& ctx)
   cmdlog.caption = "Save log";
   cmdlog.geo = {5550, 90, 1335, 375};
   farFF.geo = {120, 600, 12720, 5400};
+  // The log: read, copied and saved, never typed into.
   Text1.multiLine = true;
+  Text1.locked = true;
   Text1.geo = {120, 6120, 12720, 2040};
   chkPreview.caption = "Show entries to send";
   chkPreview.geo = {7080, 120, 2400, 315};
@@ -87,6 +89,27 @@ FrmFF::FrmFF(Context& ctx)
     RefreshPreview();
   };
   farFF.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farFF_SheetChanged(oldSheet, newSheet); };
+  // The detail line names a sheet's fields as the fare history does, with their loaded values;
+  // the APPLY TO rows hold passengers, no field.
+  farFF.grid.describe = [](const Sheet& s, int col, int row) {
+    Grid::CellInfo info;
+    if (col < 1 || col > kLastVisible || row < kFirstBodyRow) return info;
+    for (int r = kFirstBodyRow; r <= row; ++r)
+      if (s.At(kRowLabel, r).type == CellType::Button) return info;
+    const FieldLayout& layout = ModifyFieldLayout();
+    const std::string key = layout.rowKey(s, row);
+    const Cell& c = s.At(col, row);
+    if (c.back == kShade || c.back == kLabel) {
+      if (StartsWith(key, "seg ")) info.name = Trim(s.Text(col == 2 ? 1 : col, 0)) + ", " + key;
+      return info;
+    }
+    info.name = layout.fieldName(s, col, row, key);
+    info.loaded = c.type == CellType::CheckBox ? std::to_string(s.Value(Loaded(col), row)) : s.Text(Loaded(col), row);
+    return info;
+  };
+  // An enlarged window widens the fare calculation (from column 2), the passengers under APPLY TO
+  // (from column 2) and the XF/ZP charges first.
+  farFF.grid.growColumns = {kAmount, kXfZp};
 }
 
 void FrmFF::Form_Load() { CmdRetrieve_Click(); }
@@ -155,6 +178,8 @@ void FrmFF::CmdRetrieve_Click() {
   sheetsLoaded = true;
   if (ctx_.shared.OpenedFromQuote) CboFF.listIndex = static_cast<int>(CboFF.items.size()) - 1;
   CboFF_Click();
+  // The agent goes on in the sheet shown, at its first cell to change.
+  focusRequest = farFF.name;
 }
 
 void FrmFF::BuildSheets() {

@@ -10,6 +10,9 @@
 
 namespace kf {
 
+// How the fare history and the detail line name the fields of a modify-fare sheet.
+const FieldLayout& ModifyFieldLayout();
+
 class FrmFF : public Form {
  public:
   explicit FrmFF(Context& ctx);

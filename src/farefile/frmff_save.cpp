@@ -29,7 +29,47 @@ long CurrencyLength(const std::string& cell) {
   while (n < 3 && n < static_cast<long>(cell.size()) && IsUpperAZ(cell[static_cast<size_t>(n)])) ++n;
   return n;
 }
+
+// The record of a sheet about to be saved: its fare tag, its passenger and its changed fields.
+SheetChanges ModifySheetChanges(const Sheet& s) {
+  SheetChanges out = ChangedFields(s, ModifyFieldLayout());
+  out.fare = s.Text(kTag, 0);
+  out.passenger = Mid(s.Text(kRowLabel, kPassengerRow), 3, 1);
+  return out;
+}
 }  // namespace
+
+// Segment rows by their booking segment and column title ("Fare basis, seg 1"), the amount rows
+// by their label, the tax slots by number ("tax slot 8").
+const FieldLayout& ModifyFieldLayout() {
+  static const FieldLayout layout = [] {
+    FieldLayout l;
+    l.firstRow = kFirstBodyRow;
+    l.lastCol = kLastVisible;
+    l.loaded = [](int col, int) { return Loaded(col); };
+    l.rowKey = [](const Sheet& s, int row) {
+      const long seg = ValInt(s.Text(kSegment, row));
+      if (seg > 0) return "seg " + std::to_string(seg);
+      const std::string label = Trim(s.Text(kRowLabel, row));
+      return label.empty() ? "row " + std::to_string(row) : label;
+    };
+    l.fieldName = [](const Sheet& s, int col, int row, const std::string& key) -> std::string {
+      if (col == kRowLabel) return {};
+      if (StartsWith(key, "seg ")) {
+        const std::string header = Trim(s.Text(col, 0));
+        return (header.empty() ? "column " + std::to_string(col) : header) + ", " + key;
+      }
+      // A tick box of a row that is neither a segment nor labelled holds no field.
+      if (s.At(col, row).type == CellType::CheckBox && StartsWith(key, "row ")) return {};
+      if (col == kAmount) return key;
+      if ((key == kFareLabel || key == kEquivLabel || key == kRoeLabel) && col >= kFirstTax)
+        return "tax slot " + std::to_string((key == kFareLabel ? 0 : key == kEquivLabel ? 7 : 14) + col - 4);
+      return key + " column " + std::to_string(col);
+    };
+    return l;
+  }();
+  return layout;
+}
 
 FrmFF::SheetEntries FrmFF::BuildFareUpdateEntries(const std::string& separator, char decimalSeparator) {
   return BuildSheetEntries(farFF.grid.S(), separator, decimalSeparator);
@@ -218,7 +258,7 @@ void FrmFF::CmdSave_Click() {
     const SheetEntries& e = sends[i].e;
     g.SetAddressedSheet(k);
     if (e.fromChanges && !CheckPfcTotal(ctx_.desktop, e.xfTax, e.pfcSum, FareUpdateSender::FareModify)) return;
-    history.Sheet(ChangedFields(g.sheet(k), 11, 11, 12));
+    history.Sheet(ModifySheetChanges(g.sheet(k)));
     FareUpdateResult r = SendFareUpdateEntries(ctx_, e.entries, Text1, FareUpdateSender::FareModify);
     answered = true;
     answer = r.answer;

@@ -1,5 +1,6 @@
 #include "forms/action_log.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/number.h"
@@ -32,42 +33,23 @@ void ActionScope::Stopped(const std::string& hostText, const std::string& entry)
   open_ = false;
 }
 
-SheetChanges ChangedFields(const Sheet& s, int loadedOffset, int lastCol, int segmentCol) {
+SheetChanges ChangedFields(const Sheet& s, const FieldLayout& layout) {
   SheetChanges out;
   out.sheet = s.name;
-  out.fare = s.Text(loadedOffset + 1, 0);
-  out.passenger = Mid(s.Text(1, 1), 3, 1);
-  for (int r = 2; r <= s.MaxRows(); ++r) {
+  for (int r = std::max(layout.firstRow, 1); r <= s.MaxRows(); ++r) {
     if (s.At(1, r).type == CellType::Button) break;  // the "APPLY TO" rows hold no fare field
-    const std::string label = Trim(s.Text(1, r));
-    long seg = segmentCol > 0 ? ValInt(s.Text(segmentCol, r)) : 0;
-    const std::string rowKey = seg > 0         ? "seg " + std::to_string(seg)
-                               : label.empty() ? "row " + std::to_string(r)
-                                               : label;
-    for (int k = 2; k <= lastCol && k + loadedOffset <= s.MaxCols(); ++k) {
+    const std::string rowKey = layout.rowKey(s, r);
+    if (rowKey.empty()) continue;
+    for (int k = 1; k <= layout.lastCol; ++k) {
       const Cell& c = s.At(k, r);
       if (c.back == kShade || c.back == kLabel || c.type == CellType::Button) continue;
-      std::string now, loaded;
-      if (c.type == CellType::CheckBox) {
-        if (label.empty() && seg <= 0) continue;
-        now = std::to_string(s.Value(k, r));
-        loaded = std::to_string(s.Value(k + loadedOffset, r));
-      } else {
-        now = s.Text(k, r);
-        loaded = s.Text(k + loadedOffset, r);
-      }
-      if (now == loaded) continue;
-      std::string name;
-      const std::string header = Trim(s.Text(k, 0));
-      if (seg > 0)
-        name = (header.empty() ? "column " + std::to_string(k) : header) + ", " + rowKey;
-      else if (k == 2)
-        name = rowKey;
-      else if ((label == "FARE" || label == "EQUI" || label == "ROE") && k >= 5)
-        name = "tax slot " + std::to_string((label == "FARE" ? 0 : label == "EQUI" ? 7 : 14) + k - 4);
-      else
-        name = rowKey + " column " + std::to_string(k);
-      out.fields.push_back({rowKey, k, name, loaded, now});
+      const int loaded = layout.loaded(k, r);
+      if (loaded <= 0 || loaded > s.MaxCols()) continue;
+      const std::string now = c.type == CellType::CheckBox ? std::to_string(s.Value(k, r)) : s.Text(k, r);
+      const std::string before = c.type == CellType::CheckBox ? std::to_string(s.Value(loaded, r)) : s.Text(loaded, r);
+      if (now == before) continue;
+      const std::string name = layout.fieldName(s, k, r, rowKey);
+      if (!name.empty()) out.fields.push_back({rowKey, k, name, before, now});
     }
   }
   return out;

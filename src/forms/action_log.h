@@ -2,6 +2,7 @@
 // the fields of each fare sheet it sends (as loaded and as sent), and how the action ended.
 // The entries themselves are seen by the recorder as they go to the host.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,16 @@ struct FieldChange {
 struct SheetChanges {
   std::string sheet;      // the sheet's name (the passenger)
   std::string fare;       // the sheet's tag, e.g. "FF1"
-  std::string passenger;  // the passenger digit
+  std::string passenger;  // the passenger's number in the booking
+  std::string ticket;     // an exchange sheet: the old ticket it exchanges ("" otherwise)
+  std::string newFare;    // an exchange sheet: the new fare it files ("USD850.00"; "" otherwise)
   std::vector<FieldChange> fields;
+};
+
+// An exchange the fare history holds for a booking: when its fare was written, and the sheet.
+struct EarlierExchange {
+  std::string time;  // as the history keeps it: "2026-12-12T10:00:00"
+  SheetChanges sheet;
 };
 
 class ActionLog {
@@ -43,6 +52,12 @@ class ActionLog {
   virtual std::string SessionTapeFile() const { return {}; }
   // The host in use as the history names it ("training", "tape", ...).
   virtual std::string HostKind() const { return {}; }
+  // The tickets whose new fare an exchange wrote on this booking (locator) on the host in use,
+  // oldest first; none on a host that keeps nothing (a tape) or without a history.
+  virtual std::vector<EarlierExchange> ExchangedTickets(const std::string& locator) const {
+    (void)locator;
+    return {};
+  }
 };
 
 // One write action of a window: begun when made, ended as told, or as stopped otherwise when
@@ -64,9 +79,23 @@ class ActionScope {
   int exceptions_;  // uncaught exceptions when the action began
 };
 
-// The changed editable fields of a fare sheet whose loaded values sit loadedOffset columns to
-// the right (the modify-fare sheets: 11; the exchange's: 9), columns 2 to lastCol, from row 2
-// down to the "APPLY TO" row. segmentCol: the column holding the segment number (0: none).
-SheetChanges ChangedFields(const Sheet& s, int loadedOffset, int lastCol, int segmentCol);
+// A fare sheet's layout as far as its changed fields are read: each window describes its own.
+struct FieldLayout {
+  int firstRow = 1;  // the first row that may hold a field
+  int lastCol = 0;   // the last visible column
+  // The hidden column holding the loaded value of visible column col on row (0: none).
+  std::function<int(int col, int row)> loaded;
+  // The row's key in the record: "seg N" for a segment row, else the row's label; "" for a row
+  // that holds no field.
+  std::function<std::string(const Sheet& s, int row)> rowKey;
+  // The field's name for people ("Fare basis, seg 2", "New taxes, item 3"); "" for a cell that
+  // is no field.
+  std::function<std::string(const Sheet& s, int col, int row, const std::string& rowKey)> fieldName;
+};
+
+// The fields of a fare sheet whose visible value differs from the loaded one, rows from the
+// layout's first down to the "APPLY TO" row; shaded, label and button cells are no fields. The
+// record's sheet name is the sheet's; its fare, passenger and ticket are the caller's to fill.
+SheetChanges ChangedFields(const Sheet& s, const FieldLayout& layout);
 
 }  // namespace kf

@@ -77,6 +77,8 @@ struct TextBox : Control {
 struct Label : Control {
   explicit Label(std::string n) : Control(ControlKind::Label, std::move(n)) {}
   std::string caption;
+  // The text box the label names: the label's access letter takes the agent there.
+  std::string buddy;
 };
 
 struct ComboBox : Control {

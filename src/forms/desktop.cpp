@@ -31,6 +31,13 @@ const char* const* ButtonsOf(int code, int& count) {
   }
 }
 
+int DefaultButton(int code) {
+  int count = 0;
+  const char* const* names = ButtonsOf(code, count);
+  const int index = (code & mb::kDefaultButton2) && count > 1 ? 1 : 0;
+  return ButtonFromName(names[index]);
+}
+
 const char* ButtonName(int result) {
   switch (result) {
     case vbOK:

@@ -22,6 +22,8 @@ inline constexpr int kYesNoQuestion = 36;
 inline constexpr int kExclamation = 48;
 inline constexpr int kAbortRetryIgnoreExclamation = 50;
 inline constexpr int kInformation = 64;
+// Added to a code: the second button is the default (Enter, and a script's unanswered box).
+inline constexpr int kDefaultButton2 = 256;
 }  // namespace mb
 
 class Form;
@@ -61,8 +63,11 @@ class Desktop {
   virtual void OnEndProgram() = 0;
 };
 
-// The buttons of a code, first (default) button first: "OK", "Cancel", ...
+// The buttons of a code in their order: "OK", "Cancel", ...
 const char* const* ButtonsOf(int code, int& count);
+// The button a box of this code answers by default (the first, or the second with
+// kDefaultButton2): vbOK, vbNo, ...
+int DefaultButton(int code);
 const char* ButtonName(int result);
 int ButtonFromName(const std::string& name);  // 0 when unknown
 

@@ -23,10 +23,12 @@ std::string PreviewText(const std::vector<PreviewBlock>& blocks, const std::vect
   return out;
 }
 
+std::string NothingToSendText(const std::string& why) { return kNothing + ": " + why; }
+
 std::vector<std::string> PreviewEntries(const std::string& text) {
   std::vector<std::string> entries;
   for (const std::string& l : SplitLines(text)) {
-    if (l.empty() || l == kNothing || StartsWith(l, kTitle) || StartsWith(l, kWarning)) continue;
+    if (l.empty() || StartsWith(l, kNothing) || StartsWith(l, kTitle) || StartsWith(l, kWarning)) continue;
     entries.push_back(l);
   }
   return entries;

@@ -18,6 +18,10 @@ struct PreviewBlock {
 // when no block holds an entry or a warning.
 std::string PreviewText(const std::vector<PreviewBlock>& blocks, const std::vector<std::string>& laterSteps = {});
 
+// The preview's text when the send button would send nothing at all, and why:
+// "Nothing to send: " & why.
+std::string NothingToSendText(const std::string& why);
+
 // The entries of a preview text, in order (titles, warnings and steps left out).
 std::vector<std::string> PreviewEntries(const std::string& text);
 

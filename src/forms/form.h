@@ -79,8 +79,15 @@ class Form {
   std::string defaultButton;
   // this text box is shown in the window's status line instead of at its place;
   std::string statusControl;
-  // this grid takes the room the agent adds by enlarging the window (empty: fixed size).
+  // the window has a status line under its controls (a window that never waits for the host
+  // needs none);
+  bool statusLine = true;
+  // this grid takes the room the agent adds by enlarging the window (empty: fixed size); a
+  // box below it as wide as it (the log) takes a third of the added height;
   std::string growControl;
+  // the control the agent works in next: the view gives it the focus after the event (a grid
+  // on its first cell the agent can change) and clears this.
+  std::string focusRequest;
 
   virtual void Form_Load() {}
   virtual void Form_Activate() {}

@@ -12,7 +12,9 @@ namespace kf {
 std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log) {
   std::string result = SendEntryText(host, entry);
   log.Append(CRLF + env.NowText());
-  log.Append(CRLF + result);
+  // The log shows the answer as the terminal does: the pillow mark as "@" (the caller gets the
+  // answer as the host gave it).
+  log.Append(CRLF + ReplaceMarks(result, MarkUp().Pillow("@")));
   return result;
 }
 

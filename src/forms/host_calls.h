@@ -12,7 +12,7 @@ struct TextBox;
 class Desktop;
 
 // SendEntryText, then CR LF, the time stamp, CR LF and the answer text appended to the log
-// box; returns the answer text.
+// box (a pillow mark shown as "@", as the terminal shows it); returns the answer text.
 std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log);
 
 // SeparatorCharacter, with a line in the log box when dat32com.ini cannot be read as text.

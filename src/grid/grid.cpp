@@ -107,6 +107,7 @@ void Sheet::Reset(int cols) {
   colHidden_.clear();
   spans_.clear();
   headerHidden_ = false;
+  notice.clear();
   maxRows_ = 0;
   maxCols_ = 0;
   SetMaxCols(cols);
@@ -273,6 +274,34 @@ void Grid::AgentShowSheet(int k) {
   int old = active_;
   SetActiveSheet(k);
   if (onSheetChanged) onSheetChanged(old, active_);
+}
+
+std::string Grid::DetailText(int col, int row) const {
+  const Sheet& s = sheet(active_);
+  if (!s.InRange(col, row) || col < 1 || row < 1) return {};
+  const Cell& c = s.At(col, row);
+  CellInfo info;
+  if (describe) info = describe(s, col, row);
+  if (info.name.empty()) info.name = Trim(s.Text(col, 0));
+  const std::string head = info.name.empty() ? std::string() : info.name + ": ";
+  auto shown = [](const std::string& t) { return t.empty() ? std::string("(empty)") : t; };
+  switch (c.type) {
+    case CellType::Button:
+      return head + c.text + " (button)";
+    case CellType::CheckBox: {
+      auto ticked = [](int v) { return v == 1 ? std::string("ticked") : std::string("not ticked"); };
+      const std::string caption = c.caption.empty() ? head : c.caption.str() + ": ";
+      std::string out = caption + ticked(s.Value(col, row));
+      if (info.loaded && ValInt(*info.loaded) != s.Value(col, row))
+        out += "    was: " + ticked(static_cast<int>(ValInt(*info.loaded)));
+      return out;
+    }
+    default: {
+      std::string out = head + c.text;
+      if (info.loaded && *info.loaded != c.text) out += "    was: " + shown(*info.loaded);
+      return out;
+    }
+  }
 }
 
 int AddGridRow(Grid& grid) {

@@ -110,6 +110,8 @@ class Sheet {
   Sheet();
   std::string name;
   bool visible = true;
+  // A line the views show above the sheet's cells (a warning about the whole sheet); "" for none.
+  std::string notice;
 
   int MaxRows() const { return maxRows_; }
   int MaxCols() const { return maxCols_; }
@@ -209,6 +211,22 @@ class Grid {
   };
   TypedInput typedInput;
   std::function<void(int oldSheet, int newSheet)> onSheetChanged;
+
+  // What a window tells of a cell besides its text: its name for people and the value it was
+  // loaded with, for a cell that keeps one. Unset, a cell is named by its column title.
+  struct CellInfo {
+    std::string name;
+    std::optional<std::string> loaded;
+  };
+  std::function<CellInfo(const Sheet& s, int col, int row)> describe;
+  // The columns that take first the width the agent adds by enlarging the window (long texts:
+  // a fare calculation, names, charges); empty: every column grows alike.
+  std::vector<int> growColumns;
+
+  // The one line that tells the agent all about cell (col, row) of the shown sheet: its name,
+  // its whole text (a check box: its caption and whether it is ticked), and for a changed cell
+  // its value when loaded ("was: ...").
+  std::string DetailText(int col, int row) const;
 
  private:
   std::vector<Sheet> sheets_;

@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/text.h"
 #include "history/recording_host.h"
+#include "host/entry.h"
 
 namespace kf {
 
@@ -31,12 +32,25 @@ SheetChanges SheetOf(const json& j) {
   s.sheet = Str(j, "sheet");
   s.fare = Str(j, "fare");
   s.passenger = Str(j, "passenger");
+  s.ticket = Str(j, "ticket");
+  s.newFare = Str(j, "newFare");
   auto f = j.find("fields");
   if (f != j.end() && f->is_array())
     for (const json& x : *f)
       if (x.is_object())
         s.fields.push_back({Str(x, "row"), Int(x, "col"), Str(x, "field"), Str(x, "before"), Str(x, "after")});
   return s;
+}
+
+// A terminal answer as the terminal shows it: its mark-up turned into what the agent sees
+// (start of message ">", pillow "@", tab stop the middle dot), line ends kept.
+std::string AsTerminalShows(const std::string& answer) {
+  static const std::string tabStop(1, kTabStopChar);
+  static const MarkUp shown = MarkUp().CarriageReturn("").Som(">").Pillow("@").TabStop(tabStop);
+  std::string out;
+  for (const std::string& l : SplitLines(ReplaceAll(answer, "\r\n", "\n")))
+    out += (out.empty() ? "" : "\n") + ReplaceMarks(l, shown);
+  return out;
 }
 
 // Newlines and blanks of a host answer shown indented under its entry.
@@ -165,7 +179,7 @@ std::string OutcomeText(const HistoryRecord& r) {
 }
 
 std::string AnswerLine(const std::string& text) {
-  std::string s = ReplaceAll(ReplaceAll(text, "\r\n", " / "), "\n", " / ");
+  std::string s = ReplaceAll(ReplaceAll(AsTerminalShows(text), "\r\n", " / "), "\n", " / ");
   s = ReplaceAll(s, "\r", " / ");
   if (s.size() > 120) s = s.substr(0, 117) + "...";
   return s;
@@ -184,6 +198,7 @@ std::string RecordDetail(const HistoryRecord& r) {
   out += "Outcome: " + OutcomeText(r) + "\n";
   for (const SheetChanges& s : r.sheets) {
     out += "\nSheet " + s.fare + " " + s.sheet + (s.passenger.empty() ? "" : " (passenger " + s.passenger + ")") + "\n";
+    if (!s.ticket.empty()) out += "  ticket " + s.ticket + (s.newFare.empty() ? "" : ", new fare " + s.newFare) + "\n";
     if (s.fields.empty()) out += "  no field changed\n";
     for (const FieldChange& f : s.fields) out += "  " + f.field + ": \"" + f.before + "\" -> \"" + f.after + "\"\n";
   }
@@ -194,7 +209,7 @@ std::string RecordDetail(const HistoryRecord& r) {
     if (e.failed)
       out += "     host object failed: " + e.answer + "\n";
     else
-      out += Indented(e.answer, "     ");
+      out += Indented(e.request ? e.answer : AsTerminalShows(e.answer), "     ");
   }
   return out;
 }
@@ -220,6 +235,40 @@ bool CanRestore(const HistoryRecord& r) {
   for (const SheetChanges& s : RestorableSheets(r))
     if (!s.fields.empty()) return true;
   return false;
+}
+
+std::vector<EarlierExchange> ExchangedTicketsOf(const std::vector<HistoryRecord>& records,
+                                                const std::string& hostKind) {
+  std::vector<EarlierExchange> out;
+  auto named = [&out](const std::string& ticket) {
+    return std::any_of(out.begin(), out.end(), [&](const EarlierExchange& e) { return e.sheet.ticket == ticket; });
+  };
+  for (const HistoryRecord& r : records) {
+    if (r.window != "frmexch" || r.host != hostKind || r.action != "fare building") continue;
+    std::vector<SheetChanges> sheets = r.sheets;
+    if (r.outcome != "done" && r.outcome != "ended" && !sheets.empty()) sheets.pop_back();
+    for (const SheetChanges& s : sheets)
+      if (!s.ticket.empty()) out.push_back({r.time, s});
+  }
+  // Records written before sheets named their ticket: the ticket modifier entries name it.
+  for (const HistoryRecord& r : records) {
+    if (r.window != "frmexch" || r.host != hostKind || r.action != "ticket modifiers") continue;
+    for (const HistoryEntry& e : r.entries) {
+      const size_t fex = e.text.find("FEX");
+      if (e.request || !StartsWith(e.text, "TMU") || fex == std::string::npos) continue;
+      const std::string ticket = e.text.substr(fex + 3, 13);
+      std::string fare;
+      for (size_t i = 3; i < e.text.size() && IsDigit(e.text[i]); ++i) fare += e.text[i];
+      if (ticket.empty() || named(ticket)) continue;
+      SheetChanges s;
+      s.fare = fare.empty() ? std::string() : "FF" + fare;
+      s.ticket = ticket;
+      out.push_back({r.time, s});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const EarlierExchange& a, const EarlierExchange& b) { return a.time < b.time; });
+  return out;
 }
 
 }  // namespace kf

@@ -56,4 +56,10 @@ std::vector<SheetChanges> RestorableSheets(const HistoryRecord& r);
 // Whether the record is a modify-fare save with a restorable changed field.
 bool CanRestore(const HistoryRecord& r);
 
+// The tickets whose new fare an exchange wrote, from one booking's records in file order, made on
+// the host kind given: the sheets of a fare building that went out whole (of a stopped or
+// unfinished one all but the last), and the tickets of ticket modifier entries ("TMU1FEX...")
+// no fare building names. Oldest first.
+std::vector<EarlierExchange> ExchangedTicketsOf(const std::vector<HistoryRecord>& records, const std::string& hostKind);
+
 }  // namespace kf

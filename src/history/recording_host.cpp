@@ -1,7 +1,5 @@
 #include "history/recording_host.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +9,9 @@
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
+#include "history/history_file.h"
 #include "host/transcript.h"
 
 namespace kf {
@@ -109,8 +109,7 @@ std::string HistoryFileFor(const std::string& folder, const std::string& locator
 std::string DefaultHistoryFolder() {
   std::string dir = EnvOr("KELMFARE_HISTORY_DIR", "");
   if (!dir.empty()) return dir;
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
-  return JoinPath(JoinPath(base, "kelmfare"), "history");
+  return JoinPath(JoinPath(UserDataBase(), "kelmfare"), "history");
 }
 
 RecordingHost::RecordingHost(HostFactory& inner, RecorderOptions options)
@@ -256,11 +255,12 @@ json SheetJson(const SheetChanges& s) {
                       {"field", Utf8(f.field)},
                       {"before", Utf8(f.before)},
                       {"after", Utf8(f.after)}});
-  return json{{"kind", "sheet"},
-              {"sheet", Utf8(s.sheet)},
-              {"fare", Utf8(s.fare)},
-              {"passenger", Utf8(s.passenger)},
-              {"fields", std::move(fields)}};
+  json line{{"kind", "sheet"}, {"sheet", Utf8(s.sheet)}, {"fare", Utf8(s.fare)}, {"passenger", Utf8(s.passenger)}};
+  // An exchange sheet names the ticket it exchanges and the fare it files.
+  if (!s.ticket.empty()) line["ticket"] = Utf8(s.ticket);
+  if (!s.newFare.empty()) line["newFare"] = Utf8(s.newFare);
+  line["fields"] = std::move(fields);
+  return line;
 }
 }  // namespace
 
@@ -344,6 +344,16 @@ void RecordingHost::EndAction(const std::string& outcome, const std::string& tex
   action_ = Action{};
 }
 
+std::vector<EarlierExchange> RecordingHost::ExchangedTickets(const std::string& locator) const {
+  // A tape writes nothing anywhere: nothing it did was exchanged.
+  if (options_.historyFolder.empty() || locator.empty() || options_.hostKind == "tape") return {};
+  const std::string file = HistoryFileFor(options_.historyFolder, locator);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  std::vector<std::string> warnings;
+  return ExchangedTicketsOf(ReadHistoryFile(file, warnings), options_.hostKind);
+}
+
 void RecordingHost::HistoryLine(json line) {
   if (action_.file.empty()) return;
   std::error_code ec;
@@ -366,8 +376,7 @@ void RecordingHost::HistoryLine(json line) {
   }
   std::string text = (needBreak ? "\n" : "") + Dump(line) + "\n";
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = FlushToDisk(f) && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) Problem(historyProblemTold_, "The fare history cannot be written to " + action_.file);
 }

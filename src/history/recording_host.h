@@ -41,6 +41,8 @@ class RecordingHost : public HostFactory, public ActionLog {
   std::string SeenLocator() const override { return seenLocator_; }
   std::string SessionTapeFile() const override { return options_.tapeFile; }
   std::string HostKind() const override { return options_.hostKind; }
+  // Read from the booking's history file each time: another session may have exchanged since.
+  std::vector<EarlierExchange> ExchangedTickets(const std::string& locator) const override;
 
   void SetHostKind(const std::string& kind) { options_.hostKind = kind; }
   const RecorderOptions& options() const { return options_; }

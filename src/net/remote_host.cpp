@@ -224,6 +224,12 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
   m.server = url ? url->server : m.options.url;
   if (!url) throw RuntimeError(err::kHostObject, error, kSource);
   m.scenario = url->scenario;
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+  // The Windows build has no TLS library.
+  if (url->tls)
+    m.Fail(err::kHostObject,
+           "needs https, which this build cannot speak: reach it by http:// on this PC or a trusted link");
+#endif
   m.client = std::make_unique<httplib::Client>(url->server);
   if (!m.client->is_valid()) m.Fail(err::kHostObject, "is not a usable address");
   m.client->set_connection_timeout(m.options.connectTimeoutSeconds, 0);
@@ -231,10 +237,12 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
   m.client->set_write_timeout(m.options.readTimeoutSeconds, 0);
   m.client->set_keep_alive(true);
   m.client->set_tcp_nodelay(true);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
   if (url->tls) {
     m.client->enable_server_certificate_verification(true);
     if (!m.options.caFile.empty()) m.client->set_ca_cert_path(m.options.caFile);
   }
+#endif
   m.client->set_bearer_token_auth(m.options.token);
   json body = {{"scenario", m.scenario}};
   json answer = m.Call("POST", "/v1/sessions", &body, err::kHostObject);

@@ -152,6 +152,7 @@ FrmQuote::FrmQuote(Context& ctx)
   for (const Field& f : {Field{Label1, "Plating carrier:", txtair, 120}, Field{Label2, "Account code:", txtAcc, 480},
                          Field{Label3, "Currency:", txtCurr, 840}, Field{Label4, "Farebasis:", TxtFB, 1200}}) {
     f.label.caption = f.caption;
+    f.label.buddy = f.box.name;  // the label's letter takes the agent to its box
     f.label.geo = {9195, f.top + 45, 1440, 255};
     f.label.fontName = kVerdana;
     f.box.geo = {10680, f.top, 1560, 315};
@@ -197,6 +198,17 @@ FrmQuote::FrmQuote(Context& ctx)
   }
 
   faropt.grid.onButtonClicked = [this](int col, int row) { faropt_ButtonClicked(col, row); };
+  // The detail line names the entry that an option's button files (the question before the
+  // filing keeps its fixed text).
+  faropt.grid.describe = [](const Sheet& s, int col, int row) {
+    Grid::CellInfo info;
+    if (row != 1 || col < 1 || col > 3) return info;
+    const std::string filing = s.Text(col + 3, 1);
+    const long gap = InStr(filing, "gap");
+    info.name = "Option " + NumberText(col);
+    if (!filing.empty()) info.name += ", filed with " + (gap > 0 ? Mid(filing, gap + 3) : filing);
+    return info;
+  };
 
   // The entry preview: hidden until the agent asks for it; shown, it takes a strip under the
   // selections and the options grid moves down by as much.

@@ -15,6 +15,7 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "host/host_errors.h"
 #include "host/paged_terminal.h"
@@ -50,11 +51,6 @@ class TrainingXml : public HostXmlSession {
  private:
   TrainingHost& host_;
 };
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
 
 std::string ReadWholeFile(const std::string& path) {
   std::string text, reason;
@@ -121,9 +117,7 @@ void TrainingHost::RefreshToday() {
     state_->today = options_.env->now().date;
     return;
   }
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = LocalTime(std::time(nullptr));
   state_->today = Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
@@ -329,7 +323,7 @@ std::vector<std::string> TrainingHost::DescribeBooking() const {
 }
 
 std::string DefaultTrainingStateFile(const std::string& scenarioPath) {
-  std::string base = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+  std::string base = UserDataBase();
   std::string name =
       scenarioPath.empty() ? std::string("default") : std::filesystem::path(scenarioPath).stem().string();
   if (name.empty()) name = "default";

@@ -142,6 +142,9 @@ TEST_F(BundledFiles, ScenarioFileLookup) {
 }
 
 TEST_F(BundledFiles, DesktopStartsLogToTheDataFolderOthersToTheWorkingDirectory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the data folder is the local AppData folder there (the view tests' UserFolders checks it)";
+#endif
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "booking/exchange_booking.h"
 #include "common/text.h"
 #include "exchange/exchange_window_fixture.h"
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
+#include "forms/entry_preview.h"
 #include "host/xmlrequest.h"
 
 namespace kf::test::exa {
@@ -80,7 +82,7 @@ TEST_F(ExchangeWindowTest, LoadFillsThePassengerLayout) {
   EXPECT_EQ(w->Lbltop.caption, " 3000");
   EXPECT_EQ(w->helpFile, w.folder.File("velquist.chm"));
   EXPECT_TRUE(w.desktop.boxes.empty());
-  EXPECT_EQ(w->geo.height, 4785);
+  EXPECT_EQ(w->geo.height, FrmExch::kPassengerLayoutHeight);
   EXPECT_TRUE(w->CmdRET.enabled);
   EXPECT_FALSE(w->CmdCalc.enabled);
   EXPECT_FALSE(w->cmdEXC.enabled);
@@ -163,7 +165,7 @@ TEST_F(ExchangeWindowTest, RetrieveSwitchesToTheSheetLayoutAndStartOverComesBack
   w->chkNVB.SetValue(1);
   ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
   EXPECT_EQ(w->farTicket.grid.SheetCount(), 1);
-  EXPECT_EQ(w->geo.height, 6700);
+  EXPECT_EQ(w->geo.height, FrmExch::kSheetLayoutHeight);
   EXPECT_EQ(w->geo.top, 3000);
   EXPECT_FALSE(w->far.visible);
   EXPECT_TRUE(w->farTicket.visible);
@@ -183,7 +185,7 @@ TEST_F(ExchangeWindowTest, RetrieveSwitchesToTheSheetLayoutAndStartOverComesBack
   EXPECT_EQ(w->chkNVB.value, 1);
   EXPECT_TRUE(w->far.visible);
   EXPECT_FALSE(w->farTicket.visible);
-  EXPECT_EQ(w->geo.height, 4785);
+  EXPECT_EQ(w->geo.height, FrmExch::kPassengerLayoutHeight);
   EXPECT_EQ(w->geo.top, 3000);
   EXPECT_TRUE(w->CmdRET.enabled);
   EXPECT_FALSE(w->CmdCalc.enabled);
@@ -205,12 +207,12 @@ TEST_F(ExchangeWindowTest, WindowAtTheTopMovesUpByHalfItsGrowth) {
   ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
   EXPECT_EQ(w->geo.top, -958);
   EXPECT_EQ(w->Lbltop.caption, "-958");
-  EXPECT_EQ(w->geo.height, 6700);
+  EXPECT_EQ(w->geo.height, FrmExch::kSheetLayoutHeight);
   // Start Over puts the window back where it opened, and the next Retrieve moves it as the
   // first one did.
   w->cmdSOver.onClick();
   EXPECT_EQ(w->geo.top, 0);
-  EXPECT_EQ(w->geo.height, 4785);
+  EXPECT_EQ(w->geo.height, FrmExch::kPassengerLayoutHeight);
   ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
   EXPECT_EQ(w->geo.top, -958);
 }
@@ -242,7 +244,9 @@ TEST_F(ExchangeWindowTest, HelpOpensTheHelpFileOrSaysItIsMissing) {
   Window& w = Open(Exchange{});
   w->Command2.onClick();
   ASSERT_EQ(w.desktop.boxes.size(), 1u);
-  EXPECT_EQ(w.desktop.boxes[0].text, "The help file " + w.folder.File("velquist.chm") + " was not found.");
+  // The same words and title as F1 uses for a missing guide.
+  EXPECT_EQ(w.desktop.boxes[0].text, "The user guide was not found at " + w.folder.File("velquist.chm") + ".");
+  EXPECT_EQ(w.desktop.boxes[0].title, "Kelm Fare help");
   EXPECT_TRUE(w.desktop.events.empty());
   std::ofstream(w.folder.File("velquist.chm")) << "help";
   w->Command2.onClick();
@@ -273,7 +277,7 @@ TEST_F(ExchangeWindowTest, NothingSelected) {
   ASSERT_EQ(w.desktop.boxes.size(), 1u);
   EXPECT_EQ(w.desktop.boxes[0].text, "Nothing selected, please check again");
   EXPECT_EQ(w.desktop.boxes[0].code, 16);
-  EXPECT_EQ(w->geo.height, 4785);
+  EXPECT_EQ(w->geo.height, FrmExch::kPassengerLayoutHeight);
 }
 
 TEST_F(ExchangeWindowTest, TypedTicketNumberIsEscapedInTheRequest) {
@@ -299,7 +303,7 @@ TEST_F(ExchangeWindowTest, TicketWithoutOpenCouponIsRefused) {
   EXPECT_EQ(desktop().boxes[0].title, "Ticket No: 7381234567890 error");
   // The stored fare is not asked for; the layout still switches.
   EXPECT_EQ(w_->Sent('X').size(), 2u);
-  EXPECT_EQ((*w_)->geo.height, 6700);
+  EXPECT_EQ((*w_)->geo.height, FrmExch::kSheetLayoutHeight);
   EXPECT_EQ(RowLabelled(SheetK(1), exch::kFareCalcLabel), 0);
 }
 
@@ -337,9 +341,8 @@ TEST_F(ExchangeWindowTest, RefusedTicketStopsTheLaterSheetsAndDropsThem) {
   EXPECT_TRUE(w->farTicket.visible);
 }
 
-// A Retrieve that stops on a refused ticket leaves a half-built sheet: Exchange stays
-// disabled until a Retrieve completes.
-TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompletes) {
+// Two passengers on fares of their own; the second one's ticket has no open coupon.
+Tape SecondTicketUsedTape() {
   Exchange x;
   x.booking.groups = {{"SMITH", {"JOHN MR", "ANNA MRS"}, ""}};
   x.booking.fares = {FareEntry{{1}, "", ""}, FareEntry{{2}, "", ""}};
@@ -350,7 +353,13 @@ TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompl
   t.Xml("<TktNum>7381234567890<", ETicketXml(x.ticket));
   t.Xml("<TktNum>7381234567891<", ETicketXml(used));
   t.Xml("<Action>D</Action>", StoredFareXml(x.fare, x.booking));
-  Window w(t);
+  return t;
+}
+
+// A Retrieve that stops on a refused ticket leaves a half-built sheet: Exchange stays
+// disabled until a Retrieve completes.
+TEST_F(ExchangeWindowTest, RefusedTicketKeepsExchangeDisabledUntilARetrieveCompletes) {
+  Window w(SecondTicketUsedTape());
   ASSERT_TRUE(w.Load());
   ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
   ASSERT_EQ(w.desktop.boxes.size(), 1u);
@@ -479,6 +488,69 @@ TEST_F(ExchangeWindowTest, SheetLayout) {
   // The old ticket display went through the logged channel.
   EXPECT_EQ(w_->Sent('>').back(), "*TE/7381234567890");
   EXPECT_TRUE(Contains((*w_)->Text1.Text(), "NO ANSWER ON TAPE"));
+}
+
+// The fare history's record of a sheet names every field by what it is, segment 1 included, with
+// the passenger's number in the booking, the ticket and the new fare.
+TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
+  ASSERT_TRUE(Retrieve(Exchange{}));
+  Grid& g = (*w_)->farTicket.grid;
+  struct Edit {
+    int col, row;
+    const char* text;
+    const char* rowKey;
+    const char* field;
+  } edits[] = {
+      {6, 1, "YLOWVN", "seg 1", "Fare basis, seg 1"},
+      {9, 1, "30K", "seg 1", "Baggage, seg 1"},
+      {2, 2, "SGN VN HAN130.00NUC130.00", "FARE CALCULATION", "Fare calculation"},
+      {4, 3, "YQ1.00", "PAID TAXES", "Paid taxes, item 3"},
+      {3, 5, "XT2.00", "NEW TAXES", "New taxes, item 10"},
+      {3, 7, "USD130.00", "NEW AMOUNT", "New base fare"},
+      {9, 7, "TC1", "NEW AMOUNT", "Tour code"},
+      {4, 8, "NONREF/X", "ADC", "Endorsement"},
+  };
+  for (const Edit& e : edits) ASSERT_TRUE(g.AgentEdit(e.col, e.row, e.text)) << e.field;
+  const SheetChanges r = exch::ExchangeSheetChanges(g.sheet(1), (*w_)->SheetPassenger(1));
+  EXPECT_EQ(r.sheet, "FF1:SMITH/JOHN MR");
+  EXPECT_EQ(r.fare, "FF1");
+  EXPECT_EQ(r.passenger, (*w_)->far.grid.sheet(1).Text(farcol::kPassenger, 1));
+  EXPECT_FALSE(r.passenger.empty());
+  EXPECT_EQ(r.ticket, "7381234567890");
+  EXPECT_EQ(r.newFare, "USD130.00");
+  // The additional collection follows the taxes: a field of its own, between the amounts and
+  // the endorsement.
+  std::vector<std::string> fields, expected;
+  for (const FieldChange& f : r.fields) fields.push_back(f.row + " | " + f.field);
+  for (const Edit& e : edits) {
+    if (std::string(e.field) == "Endorsement") expected.push_back("ADC | Additional collection");
+    expected.push_back(std::string(e.rowKey) + " | " + e.field);
+  }
+  EXPECT_EQ(fields, expected);
+  ASSERT_FALSE(r.fields.empty());
+  EXPECT_EQ(r.fields[0].col, 6);
+  EXPECT_EQ(r.fields[0].before, "YOWVN");
+  EXPECT_EQ(r.fields[0].after, "YLOWVN");
+}
+
+// The entry preview shows only what the next press of Exchange would send, or says that nothing
+// will be sent and why: before Retrieve, after a refused ticket, after Start Over.
+TEST_F(ExchangeWindowTest, PreviewSaysWhyNothingWillBeSent) {
+  Window w(SecondTicketUsedTape());
+  ASSERT_TRUE(w.Load());
+  w->chkPreview.SetValue(1);
+  EXPECT_EQ(w->txtPreview.Text(), "Nothing to send: Retrieve builds the fare sheets first.");
+  ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
+  EXPECT_EQ(w->txtPreview.Text(),
+            "Nothing to send: a ticket could not be retrieved for exchange. Start Over, then Retrieve again.");
+  EXPECT_TRUE(PreviewEntries(w->txtPreview.Text()).empty());
+  w->cmdSOver.onClick();
+  EXPECT_EQ(w->txtPreview.Text(), "Nothing to send: Retrieve builds the fare sheets first.");
+  // The first passenger alone: what Exchange sends.
+  w->far.grid.AgentClickCheck(5, 2, 0);
+  ASSERT_TRUE(w.Fire([&] { w->CmdRET.onClick(); }));
+  EXPECT_TRUE(StartsWith(w->txtPreview.Text(), "-- then: ") || Contains(w->txtPreview.Text(), "*FB1"))
+      << w->txtPreview.Text();
 }
 
 TEST_F(ExchangeWindowTest, RequestsOfRetrieve) {
@@ -832,6 +904,28 @@ TEST_F(ApplyToTest, ShownSheetIsTheAddressedSheet) {
   (*w_)->farTicket_Change(3, fresh);
   EXPECT_EQ(s2.Text(2, s2.MaxRows() - 1), "30.00");
   EXPECT_EQ(grid().sheet(1).Text(2, grid().sheet(1).MaxRows() - 1), "1.00");
+}
+
+// APPLY TO copies the fare's rows only: a target sheet with fewer rows keeps its own APPLY TO row.
+TEST_F(ApplyToTest, ShorterTargetKeepsItsApplyToRow) {
+  Sheet& s1 = grid().sheet(1);
+  Sheet& s3 = grid().sheet(3);
+  const int last = s1.MaxRows();
+  ASSERT_EQ(last, s3.MaxRows());
+  // The first sheet's FF2 box ticked, then the sheet grows a row: its APPLY TO row is the next.
+  s1.SetValue(2, last, 1);
+  s1.SetMaxRows(last + 1);
+  s1.SetType(1, last + 1, CellType::Button);
+  s1.SetText(1, last + 1, exch::kApplyToCaption);
+  s1.SetType(2, last + 1, CellType::CheckBox);
+  s1.At(2, last + 1).caption = "FF2";
+  s1.SetValue(2, last + 1, 1);
+  grid().AgentShowSheet(1);
+  grid().AgentPressButton(1, last + 1);
+  EXPECT_EQ(s3.Text(1, last), exch::kApplyToCaption);
+  EXPECT_EQ(s3.At(1, last).type, CellType::Button);
+  EXPECT_EQ(s3.At(2, last).caption, "FF1");
+  EXPECT_EQ(s3.Value(2, last), 0);  // not ticked by the copy
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class FrmFFTest : public ::testing::Test {
     tape["terminal"].push_back(Entry(entry, lines));
   }
   void Ini(const std::string& value) {
-    std::ofstream(harness.folder.File("dat32com.ini"))
+    std::ofstream(harness.folder.File("dat32com.ini"), std::ios::binary)
         << "[DefaultConnection]\r\nUsesSpecialCharacters=" << value << "\r\n";
   }
 

@@ -112,6 +112,48 @@ TEST(Grid, NumberCellsKeepTheirFormatAndOutOfRangeIsIgnored) {
   EXPECT_EQ(s.MaxRows(), 1);
 }
 
+// The detail line: a cell's name (the window's, else its column title), its whole text, and for
+// a changed cell its loaded value; a check box by its caption, ticked or not.
+TEST(Grid, DetailTextNamesTheCellWithItsWholeTextAndItsValueWhenLoaded) {
+  Grid g;
+  Sheet& s = g.S();
+  s.Reset(4);
+  s.SetMaxRows(2);
+  s.SetText(1, 0, "Fare basis");
+  const std::string calc = "LAX UA SFO 100.00UA X/DEN UA CHI 290.00/-NYC AA LAX 390.00 USD780.00";
+  s.SetText(1, 1, "YHIGH");
+  s.SetText(2, 1, calc);
+  s.SetText(3, 1, "");
+  s.SetType(4, 1, CellType::CheckBox);
+  s.At(4, 1).caption = "TRAN/THI MAI MRS";
+  s.SetValue(4, 1, 1);
+  s.SetType(4, 2, CellType::Button);
+  s.SetText(4, 2, "APPLY TO");
+  struct Case {
+    int col, row;
+    const char* expected;
+  };
+  // Without the window's description: the column title, no loaded value.
+  for (const Case& c : {Case{1, 1, "Fare basis: YHIGH"}, Case{2, 1, nullptr}, Case{4, 1, "TRAN/THI MAI MRS: ticked"},
+                        Case{4, 2, "APPLY TO (button)"}, Case{0, 1, ""}, Case{1, 3, ""}})
+    EXPECT_EQ(g.DetailText(c.col, c.row), c.expected ? c.expected : calc) << c.col << "," << c.row;
+
+  // The window names its fields and tells what each was loaded with.
+  g.describe = [](const Sheet&, int col, int row) {
+    Grid::CellInfo info;
+    if (row != 1) return info;
+    const char* names[] = {"", "Fare basis, seg 2", "Fare calculation", "Tour code", ""};
+    const char* loaded[] = {"", "YLOW", "", "", "0"};
+    info.name = names[col];
+    info.loaded = std::string(loaded[col]);
+    return info;
+  };
+  for (const Case& c : {Case{1, 1, "Fare basis, seg 2: YHIGH    was: YLOW"}, Case{3, 1, "Tour code: "},
+                        Case{4, 1, "TRAN/THI MAI MRS: ticked    was: not ticked"}})
+    EXPECT_EQ(g.DetailText(c.col, c.row), c.expected) << c.col;
+  EXPECT_EQ(g.DetailText(2, 1), "Fare calculation: " + calc + "    was: (empty)");
+}
+
 }  // namespace
 }  // namespace kf
 

@@ -136,6 +136,127 @@ TEST_F(HistoryRun, ExchangeLeavesFareBuildingAndTicketModifierRecords) {
   EXPECT_EQ(records[1].entries.front().text.rfind("*FB", 0), 0u) << records[1].entries.front().text;
 }
 
+// Each sheet of the fare building names its passenger as the booking numbers them, its filed fare,
+// the ticket it exchanges and the new fare, and every changed field by name.
+TEST_F(HistoryRun, ExchangeRecordNamesPassengerTicketAndFields) {
+  ASSERT_EQ(Run(std::string("host training\n") + kExchange), 0) << err;
+  auto records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  const HistoryRecord& r = records[1];
+  ASSERT_EQ(r.action, "fare building");
+  ASSERT_EQ(r.sheets.size(), 2u);
+  struct Expected {
+    const char* sheet;
+    const char* fare;
+    const char* passenger;
+    const char* ticket;
+    const char* newFare;
+    const char* seg2Before;
+    const char* seg2After;
+  } expected[] = {
+      {"FF1:TRAN/VAN HUNG MR", "FF1", "1", "0167382451001", "USD850.00", "YLOW", "YSAVE"},
+      {"FF2:TRAN/MINH KHOA MSTR", "FF2", "3", "0167382451003", "USD637.50", "YLOWCH25", "YSAVE/CH25"},
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    const SheetChanges& s = r.sheets[i];
+    const Expected& e = expected[i];
+    EXPECT_EQ(s.sheet, e.sheet);
+    EXPECT_EQ(s.fare, e.fare) << e.sheet;
+    EXPECT_EQ(s.passenger, e.passenger) << e.sheet;
+    EXPECT_EQ(s.ticket, e.ticket) << e.sheet;
+    EXPECT_EQ(s.newFare, e.newFare) << e.sheet;
+    bool basis = false;
+    for (const FieldChange& f : s.fields) {
+      EXPECT_EQ(f.field.find("column"), std::string::npos) << f.field;
+      if (f.field != "Fare basis, seg 2") continue;
+      basis = true;
+      EXPECT_EQ(f.row, "seg 2");
+      EXPECT_EQ(f.col, 6);
+      EXPECT_EQ(f.before, e.seg2Before);
+      EXPECT_EQ(f.after, e.seg2After);
+    }
+    EXPECT_TRUE(basis) << e.sheet;
+  }
+  const std::string detail = RecordDetail(r);
+  EXPECT_NE(detail.find("Sheet FF2 FF2:TRAN/MINH KHOA MSTR (passenger 3)"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("ticket 0167382451003, new fare USD637.50"), std::string::npos) << detail;
+  // The host's mark-up as the terminal shows it.
+  for (const char* mark : {"<SOM/>", "<PILLOW/>", "<CARRIAGE_RETURN/>"})
+    EXPECT_EQ(detail.find(mark), std::string::npos) << mark << "\n" << detail;
+}
+
+// A second exchange of the same tickets on the same booking asks first; Yes writes again.
+TEST_F(HistoryRun, SecondExchangeAsksAndYesWritesAgain) {
+  ASSERT_EQ(
+      Run(std::string("host training\n") + kExchange + "click cmdSOver\nclick CmdRET\nanswer Yes\nclick CmdCalc\n"), 0)
+      << err;
+  const std::vector<std::string> after = LinesAfter(out, "Already exchanged in this booking:", "");
+  ASSERT_FALSE(after.empty()) << out;
+  EXPECT_NE(after[0].find("-> Yes"), std::string::npos) << after[0];
+  EXPECT_NE(after[0].find("ticket 0167382451001 on 2026-12-12 10:00 (FF1, new fare USD850.00)"), std::string::npos)
+      << after[0];
+  EXPECT_EQ(LinesAfter(out, "Already exchanged in this booking:", "> *FB").size(), 2u) << out;
+}
+
+// Which tickets the history shows exchanged: the sheets of fare buildings that went out, on the
+// same kind of host; tickets of ticket modifier entries that no sheet names.
+TEST(ExchangedTickets, FromTheBookingsRecords) {
+  auto sheet = [](const std::string& fare, const std::string& ticket) {
+    SheetChanges s;
+    s.fare = fare;
+    s.ticket = ticket;
+    return s;
+  };
+  auto building = [&](const std::string& time, const std::string& host, const std::string& outcome,
+                      std::vector<SheetChanges> sheets) {
+    HistoryRecord r;
+    r.time = time;
+    r.host = host;
+    r.window = "frmexch";
+    r.action = "fare building";
+    r.outcome = outcome;
+    r.sheets = std::move(sheets);
+    return r;
+  };
+  HistoryRecord modifiers;
+  modifiers.time = "2026-12-10T09:00:00";
+  modifiers.host = "training";
+  modifiers.window = "frmexch";
+  modifiers.action = "ticket modifiers";
+  modifiers.outcome = "done";
+  modifiers.entries = {{false, "r.sordane", "", false},
+                       {false, "TMU3Z5/FEX0167382459999", "", false},
+                       {false, "TMU1FEX0167382451001", "", false},
+                       {true, "<SessionWorkAreaInfo_1_0/>", "", false}};
+  HistoryRecord save;
+  save.window = "FrmFF";
+  save.action = "save";
+  save.host = "training";
+  save.outcome = "done";
+  save.sheets = {sheet("FF1", "")};
+  const std::vector<HistoryRecord> records = {
+      modifiers,
+      building("2026-12-11T09:00:00", "training", "done",
+               {sheet("FF1", "0167382451001"), sheet("FF2", "0167382451003")}),
+      building("2026-12-11T10:00:00", "training", "stopped",
+               {sheet("FF4", "0167382451004"), sheet("FF5", "0167382451005")}),
+      building("2026-12-11T11:00:00", "training", "incomplete", {sheet("FF6", "0167382451006")}),
+      building("2026-12-11T12:00:00", "training", "ended", {sheet("FF7", "0167382451007")}),
+      building("2026-12-11T13:00:00", "remote", "done", {sheet("FF8", "0167382451008")}),
+      save,
+  };
+  std::vector<std::string> got;
+  for (const EarlierExchange& e : ExchangedTicketsOf(records, "training"))
+    got.push_back(e.time + " " + e.sheet.fare + " " + e.sheet.ticket);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "2026-12-10T09:00:00 FF3 0167382459999",
+                     "2026-12-11T09:00:00 FF1 0167382451001",
+                     "2026-12-11T09:00:00 FF2 0167382451003",
+                     "2026-12-11T10:00:00 FF4 0167382451004",
+                     "2026-12-11T12:00:00 FF7 0167382451007",
+                 }));
+}
+
 const char* const kModifySave =
     "host training\n"
     "clock 2026-12-12T10:00:00\n"
@@ -194,7 +315,7 @@ class TamperedSave : public HistoryRun {
   json Record() {
     Run(script, (dir / "t.json").string());
     fs::remove_all(history);
-    return json::parse(ReadFileText(dir / "t.json"));
+    return json::parse(ReadFileText((dir / "t.json").string()));
   }
   // The second "FBF" item of the tape.
   json& SecondFbf(json& tape) {

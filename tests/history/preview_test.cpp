@@ -100,6 +100,9 @@ TEST(EntryPreview, EqualsWhatIsSentInEveryScript) {
     SCOPED_TRACE(e.path().string());
     std::ofstream(dir / "s.kfs") << script;
     std::ostringstream out, err;
+    // Each script keeps a history of its own, as a run of its own does: an exchange in one
+    // script is no earlier exchange for the next.
+    fs::remove_all(dir / "history");
     ::setenv("KELMFARE_HISTORY_DIR", (dir / "history").c_str(), 1);
     ASSERT_EQ(RunScript((dir / "s.kfs").string(), out, err), 0) << err.str();
     for (const Check& c : Compare(out.str())) {

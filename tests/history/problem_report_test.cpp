@@ -65,11 +65,11 @@ TEST_F(ProblemReportTest, HoldsTheRecordingLogsHistoryAndVersion) {
   EXPECT_EQ(Names(out), (std::vector<std::string>{"FrmFF.log", "history-ABC123.jsonl", "kelmfare.log",
                                                   "session.tape.json", "version.txt"}));
   EXPECT_EQ(written.size(), 5u);
-  EXPECT_EQ(ReadFileText(out / "session.tape.json"), "{\"terminal\":[]}\n");
-  EXPECT_EQ(ReadFileText(out / "history-ABC123.jsonl"), "{\"locator\":\"ABC123\"}\n");
-  EXPECT_EQ(ReadFileText(out / "FrmFF.log"), "Saved FF1\r\n");
-  EXPECT_EQ(ReadFileText(out / "kelmfare.log"), "*FB1P1\r\n");
-  const std::string about = ReadFileText(out / "version.txt");
+  EXPECT_EQ(ReadFileText((out / "session.tape.json").string()), "{\"terminal\":[]}\n");
+  EXPECT_EQ(ReadFileText((out / "history-ABC123.jsonl").string()), "{\"locator\":\"ABC123\"}\n");
+  EXPECT_EQ(ReadFileText((out / "FrmFF.log").string()), "Saved FF1\r\n");
+  EXPECT_EQ(ReadFileText((out / "kelmfare.log").string()), "*FB1P1\r\n");
+  const std::string about = ReadFileText((out / "version.txt").string());
   EXPECT_NE(about.find("kelmfare 1.2.3\r\n"), std::string::npos) << about;
   EXPECT_NE(about.find("Booking: ABC123\r\n"), std::string::npos) << about;
   EXPECT_NE(about.find("Host: training\r\n"), std::string::npos) << about;
@@ -80,7 +80,7 @@ TEST_F(ProblemReportTest, WithoutRecordingOrBookingOnlyTheVersionIsWritten) {
   r.version = "1.2.3";
   SaveProblemReport((dir / "r").string(), r);
   EXPECT_EQ(Names(dir / "r"), std::vector<std::string>{"version.txt"});
-  const std::string about = ReadFileText(dir / "r" / "version.txt");
+  const std::string about = ReadFileText((dir / "r" / "version.txt").string());
   EXPECT_NE(about.find("Session recording: off"), std::string::npos) << about;
   EXPECT_NE(about.find("Booking: none seen"), std::string::npos) << about;
 }
@@ -136,7 +136,7 @@ TEST_F(ProblemReportTest, FailuresNameTheFolderOrFile) {
       EXPECT_NE(e.description().find(c.named), std::string::npos) << e.description();
     }
   }
-  EXPECT_EQ(ReadFileText(fs::path(existing) / "version.txt"), "keep me");
+  EXPECT_EQ(ReadFileText((fs::path(existing) / "version.txt").string()), "keep me");
 }
 
 TEST(ProblemReportFolder, IsNamedWithDateAndTimeBesideTheHistory) {
@@ -166,7 +166,7 @@ TEST_F(ProblemReportTest, MainMenuButtonSavesTheSession) {
   const auto names = Names(report);
   for (const char* name : {"session.tape.json", "version.txt"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-  EXPECT_EQ(ReadFileText(report / "session.tape.json"), ReadFileText(dir / "tape.json"));
+  EXPECT_EQ(ReadFileText((report / "session.tape.json").string()), ReadFileText((dir / "tape.json").string()));
   bool history = false;
   for (const std::string& n : names) history = history || n.rfind("history-", 0) == 0;
   EXPECT_TRUE(history) << o.str();

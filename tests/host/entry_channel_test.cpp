@@ -117,7 +117,9 @@ TEST(SendEntry, NormalisesMarkUpAndLogsTimeStampThenAnswer) {
   std::string first = SendEntry(host, env, "*HTI", log);
   EXPECT_EQ(first, "ABC\r\nAB\r\nC>X" + std::string(1, kTabStopChar) + "Y<PILLOW/>\r\n");
   std::string second = SendEntry(host, env, "FBI", log);
-  EXPECT_EQ(log.Text(), "\r\n12/12/2026 10:00:00 AM\r\n" + first + "\r\n12/12/2026 10:00:00 AM\r\n" + second);
+  // The log shows the pillow as the terminal does; the caller gets the answer as it came.
+  const std::string firstShown = "ABC\r\nAB\r\nC>X" + std::string(1, kTabStopChar) + "Y@\r\n";
+  EXPECT_EQ(log.Text(), "\r\n12/12/2026 10:00:00 AM\r\n" + firstShown + "\r\n12/12/2026 10:00:00 AM\r\n" + second);
 }
 
 TEST(SendEntry, EmptyAnswerStillLogsTheStamp) {

@@ -386,6 +386,22 @@ TEST_F(QuoteWindowTest, ChoosingNoAtTheGuaranteeQuestionSendsNothing) {
   EXPECT_TRUE(form->visible);
 }
 
+// The question's text is fixed; the detail line under the options names what each button files.
+TEST_F(QuoteWindowTest, TheDetailLineNamesTheEntryAnOptionFiles) {
+  Open(ThreeOptionsTape().Build());
+  Quote();
+  const Grid& grid = form->faropt.grid;
+  auto head = [&](int col, int row, const std::string& start) {
+    return grid.DetailText(col, row).substr(0, start.size());
+  };
+  const std::string first = "Option 1, filed with FQ/S1-2@YOW/CVN:USD/ET: ";
+  const std::string second = "Option 2, filed with FQ/S1@BLXOW.2@BLXOW/CVN:USD/ET: ";
+  const std::string fareLine = "Option 1: P1-2      120.00";
+  EXPECT_EQ(head(1, 1, first), first);
+  EXPECT_EQ(head(2, 1, second), second);
+  EXPECT_EQ(head(1, 3, fareLine), fareLine);
+}
+
 TEST_F(QuoteWindowTest, FilingTheChosenOptionHandsOverToTheFareMask) {
   Open(ThreeOptionsTape()
            .Entry("FQ/S1@BLXOW.2@BLXOW/CVN:USD/ET",

@@ -1,5 +1,5 @@
 // A desktop for tests: message boxes are recorded and answered from a queue (else the
-// first button), program end unwinds with ProgramEnded, shown windows are recorded.
+// default button), program end unwinds with ProgramEnded, shown windows are recorded.
 #pragma once
 #include <deque>
 #include <string>
@@ -31,8 +31,7 @@ class FakeDesktop : public Desktop {
       answer = answers.front();
       answers.pop_front();
     } else {
-      int n = 0;
-      answer = ButtonFromName(ButtonsOf(code, n)[0]);
+      answer = DefaultButton(code);
     }
     boxes.push_back({text, code, title, answer});
     return answer;

@@ -154,7 +154,12 @@ TEST_F(StateFile, StateThatCannotBeWrittenDoesNotStopTheHost) {
   test::Entry(host, "FBF");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(o.stateFile), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("Not a directory"), std::string::npos) << told[0];
+#ifdef _WIN32
+  const char* reason = "No such file or directory";  // the system's word for a file on the way
+#else
+  const char* reason = "Not a directory";
+#endif
+  EXPECT_NE(told[0].find(reason), std::string::npos) << told[0];
 }
 
 class ScopedEnv {
@@ -179,6 +184,9 @@ class ScopedEnv {
 };
 
 TEST(DefaultStateFile, LivesInTheUserDataFolderNamedAfterTheScenario) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the data folder is the local AppData folder there (the view tests' UserFolders checks it)";
+#endif
   {
     ScopedEnv data("XDG_DATA_HOME", "/data/home");
     EXPECT_EQ(DefaultTrainingStateFile(""), "/data/home/kelmfare/default.state.json");

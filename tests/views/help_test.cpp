@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -34,8 +36,7 @@ class BrowserFakeDesktop : public GuiDesktop {
   bool browserWorks = true;
 
   int MsgBox(const std::string& text, int code, const std::string& title) override {
-    int n = 0;
-    int answer = ButtonFromName(ButtonsOf(code, n)[0]);
+    int answer = DefaultButton(code);
     boxes.push_back({text, code, title, answer});
     return answer;
   }
@@ -141,7 +142,7 @@ TEST_F(HelpTest, ReportDialogOpensInTheReportsFolderEvenBeforeItExists) {
   });
   answer.start();
   const std::string chosen = desktop.GuiDesktop::ChooseNewFolder("Save a problem report", proposed);
-  EXPECT_EQ(shownIn.toStdString(), reports.string());
+  EXPECT_EQ(QDir::toNativeSeparators(shownIn).toStdString(), reports.string());
   EXPECT_EQ(chosen, proposed);
   EXPECT_TRUE(fs::is_directory(reports));
 }
@@ -158,18 +159,40 @@ TEST_F(HelpTest, ExchangeHelpButtonOpensTheGuideAtTheExchange) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
-TEST_F(HelpTest, MissingGuideOrBrowserIsSaid) {
-  view::FormView* menu = Show("FrmMain");
+// Without a web browser, F1 and the exchange's Help button both open the guide in the program's
+// own window, at the window's section; a missing guide is said in one text.
+TEST_F(HelpTest, WithoutABrowserTheGuideOpensInAWindowOfItsOwn) {
   desktop.browserWorks = false;
-  QTest::keyClick(menu, Qt::Key_F1);
-  EXPECT_EQ(desktop.opened.size(), 1u);
+  struct {
+    const char* window;
+    const char* section;
+    bool button;
+  } cases[] = {{"FrmMain", "main-menu", false}, {"FrmFF", "modify", false}, {"frmexch", "exchange", true}};
+  for (const auto& c : cases) {
+    view::FormView* v = Show(c.window);
+    ASSERT_NE(v, nullptr) << c.window;
+    desktop.opened.clear();
+    if (c.button)
+      QTest::mouseClick(qobject_cast<QPushButton*>(v->WidgetFor("Command2")), Qt::LeftButton);
+    else
+      QTest::keyClick(v, Qt::Key_F1);
+    EXPECT_EQ(desktop.opened, std::vector<QUrl>{GuideAt(c.section)}) << c.window;  // the browser was tried
+    QWidget* own = desktop.GuideWindow();
+    ASSERT_NE(own, nullptr) << c.window;
+    EXPECT_TRUE(own->isVisible()) << c.window;
+    auto* browser = own->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->source(), GuideAt(c.section)) << c.window;
+    own->close();
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
   fs::remove(guide);
+  view::FormView* menu = Show("FrmMain");
   QTest::keyClick(menu, Qt::Key_F1);
-  EXPECT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{
-                         "Kelm Fare help | No web browser could open the user guide " + guide + ".",
-                         "Kelm Fare help | The user guide was not found at " + guide + ".",
-                     }));
+  view::FormView* exch = Show("frmexch");
+  QTest::mouseClick(qobject_cast<QPushButton*>(exch->WidgetFor("Command2")), Qt::LeftButton);
+  const std::string missing = "Kelm Fare help | The user guide was not found at " + guide + ".";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{missing, missing}));
 }
 
 TEST_F(HelpTest, SaveLogSaysWhereItWrote) {

@@ -25,8 +25,7 @@ class TestGuiDesktop : public GuiDesktop {
   bool ended = false;
   int endedInEvent = 0;
   int MsgBox(const std::string& text, int code, const std::string& title) override {
-    int n = 0;
-    int answer = ButtonFromName(ButtonsOf(code, n)[0]);
+    int answer = DefaultButton(code);
     boxes.push_back({text, code, title, answer});
     return answer;
   }
@@ -73,7 +72,7 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(menu->windowTitle(), "Kelm Fare");
-  EXPECT_EQ(menu->DesignedSize(), QSize(188, 277));
+  EXPECT_EQ(menu->DesignedSize(), QSize(188, view::TwipsToPx(FrmMain::kHeight)));
   struct {
     const char* name;
     const char* caption;
@@ -93,7 +92,7 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
   // The activation placed the menu above the middle of the screen.
   QCoreApplication::processEvents();
   int screenTwips = desktop.ScreenHeightTwips();
-  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (4155 / 3.0)));
+  EXPECT_EQ(ctx->forms.Get("FrmMain")->geo.top, static_cast<int>(screenTwips / 2.0 - 2.0 * (FrmMain::kHeight / 3.0)));
   EXPECT_EQ(menu->pos().y(), view::TwipsToPx(ctx->forms.Get("FrmMain")->geo.top));
 }
 
@@ -161,16 +160,37 @@ TEST(GuiMessageBox, ButtonsAndIconFollowTheCode) {
   }
 }
 
-TEST(GuiMessageBox, YesNoCannotBeEscaped) {
-  QTimer::singleShot(0, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    QTest::keyClick(box, Qt::Key_Escape);
-    box->close();
-    EXPECT_TRUE(box->isVisible());
-    box->button(QMessageBox::Yes)->click();
-  });
-  EXPECT_EQ(GuiDesktop::ShowMessageBox(nullptr, "Sure?", 36, "Kelm Fare"), vbYes);
+// Escape closes every box with its way out, the answer that changes nothing: Cancel, No, or of
+// Abort, Retry and Ignore the Retry that goes back to the window. The default button is the
+// first, or the second when the code asks for it (a question whose safe answer is No).
+TEST(GuiMessageBox, EscapeAnswersWithTheWayOutAndTheDefaultFollowsTheCode) {
+  struct Case {
+    int code;
+    int escaped;
+    QMessageBox::StandardButton byDefault;
+  } cases[] = {
+      {mb::kOk, vbOK, QMessageBox::Ok},
+      {mb::kOkCancelCritical, vbCancel, QMessageBox::Ok},
+      {mb::kRetryCancelCritical, vbCancel, QMessageBox::Retry},
+      {mb::kYesNoQuestion, vbNo, QMessageBox::Yes},
+      {mb::kYesNoQuestion + mb::kDefaultButton2, vbNo, QMessageBox::No},
+      {mb::kAbortRetryIgnoreExclamation, vbRetry, QMessageBox::Abort},
+      {mb::kInformation, vbOK, QMessageBox::Ok},
+  };
+  for (const Case& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr) << c.code;
+      seen = true;
+      EXPECT_EQ(box->defaultButton(), box->button(c.byDefault)) << c.code;
+      QTest::keyClick(box, Qt::Key_Escape);
+      // A box Escape did not close is closed here, so that the test goes on (and fails).
+      if (box->isVisible()) box->defaultButton()->click();
+    });
+    EXPECT_EQ(GuiDesktop::ShowMessageBox(nullptr, "Sure?", c.code, "Kelm Fare"), c.escaped) << c.code;
+    EXPECT_TRUE(seen) << c.code;
+  }
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -49,7 +51,7 @@ namespace kf {
 namespace {
 
 // The real desktop, except that message boxes are answered from a queue (else with their
-// first button) without a dialog, and the end of the program is recorded.
+// default button) without a dialog, and the end of the program is recorded.
 class QueueGuiDesktop : public GuiDesktop {
  public:
   std::deque<int> answers;
@@ -58,7 +60,18 @@ class QueueGuiDesktop : public GuiDesktop {
   std::function<void()> onIdle;  // runs while the host keeps an answer back
   bool ended = false;
 
+  // Shows real message boxes, each closed with Enter once it is up, instead of answering them.
+  bool realBoxes = false;
+
   int MsgBox(const std::string& text, int code, const std::string& title) override {
+    if (realBoxes) {
+      QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+      });
+      const int answer = GuiDesktop::MsgBox(text, code, title);
+      boxes.push_back({text, code, title, answer});
+      return answer;
+    }
     // The windows show what the event did so far, as before a real box.
     RefreshViews();
     if (onBox) onBox();
@@ -67,8 +80,7 @@ class QueueGuiDesktop : public GuiDesktop {
       answer = answers.front();
       answers.pop_front();
     } else {
-      int n = 0;
-      answer = ButtonFromName(ButtonsOf(code, n)[0]);
+      answer = DefaultButton(code);
     }
     boxes.push_back({text, code, title, answer});
     return answer;
@@ -183,9 +195,10 @@ class WindowsTest : public ::testing::Test {
       return held;
     };
     ctx = &test::StartAtMainMenu(harness,
-                                 scenario.empty()     ? std::string()
-                                 : scenario[0] == '/' ? scenario
-                                                      : std::string(KF_SCENARIO_DIR) + "/" + scenario,
+                                 scenario.empty() ? std::string()
+                                 : std::filesystem::path(scenario).is_absolute()
+                                     ? scenario
+                                     : std::string(KF_SCENARIO_DIR) + "/" + scenario,
                                  o);
   }
 
@@ -752,6 +765,247 @@ TEST_F(WindowsTest, ModifyFareMarksAnEditedFareBasisAndUnmarksItWhenRestored) {
   QTest::qWait(5);
   EXPECT_EQ(painted(7, 2), white);
   EXPECT_EQ(desktop.Boxes(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------
+// The agent's flow from the keyboard
+
+// A date or amount refused in a cell leaves the agent on that cell, whatever the message box did
+// to the focus, in every window with typed cells.
+TEST_F(WindowsTest, RefusedCellKeepsTheFocusInEveryWindow) {
+  struct Case {
+    const char* button;
+    const char* window;
+    const char* grid;
+    bool retrieve;
+    int col, row;
+    const char* typed;
+    const char* title;
+  } cases[] = {
+      {"cmdModify", "FrmFF", "farFF", false, 9, 2, "31/02/2027", "Invalid date"},
+      {"cmdModify", "FrmFF", "farFF", false, 5, 6, "US7X", "Invalid amount"},
+      {"cmdExch", "frmexch", "farTicket", true, 7, 2, "99/99/2027", "Invalid date"},
+  };
+  for (const Case& c : cases) {
+    if (ctx) Close();
+    Start();
+    view::FormView* v = Open(c.button, c.window);
+    ASSERT_NE(v, nullptr) << c.window;
+    if (c.retrieve) Click(v, "CmdRET");
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    view::GridView* g = v->GridFor(c.grid);
+    ASSERT_NE(g, nullptr);
+    const std::string before = FromShown(g->IndexOf(c.col, c.row));
+    desktop.realBoxes = true;
+    desktop.boxes.clear();
+    TypeIntoCell(g, c.col, c.row, c.typed, c.typed);
+    QTest::qWait(20);
+    desktop.realBoxes = false;
+    ASSERT_EQ(desktop.boxes.size(), 1u) << c.window;
+    EXPECT_EQ(desktop.boxes[0].title, c.title);
+    EXPECT_EQ(FromShown(g->IndexOf(c.col, c.row)), before) << c.window;
+    // The window active again, as the window manager makes it once the box is gone.
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, g->Table()) << c.window << " focus on "
+                                 << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+    EXPECT_EQ(g->Table()->currentIndex(), g->IndexOf(c.col, c.row)) << c.window;
+  }
+}
+
+// The detail line under a grid shows the current cell's name and whole text, and for a changed
+// cell its value when loaded; the APPLY TO names and the fare calculation are read there.
+TEST_F(WindowsTest, DetailLineShowsTheWholeTextAndTheValueWhenLoaded) {
+  Start();
+  view::FormView* v = Open("cmdModify", "FrmFF");
+  ASSERT_NE(v, nullptr);
+  view::GridView* sheets = v->GridFor("farFF");
+  ASSERT_NE(sheets, nullptr);
+  ASSERT_EQ(Shown(sheets, 7, 2), "YLOW");
+  // Segments are numbered as the filed fare numbers them.
+  TypeIntoCell(sheets, 7, 2, "yhigh", "YHIGH");
+  sheets->Table()->setCurrentIndex(sheets->IndexOf(7, 2));
+  EXPECT_EQ(sheets->Detail()->FullText(), "Fare basis, seg 1: YHIGH    was: YLOW");
+  // Typed back, the cell is no longer changed.
+  TypeIntoCell(sheets, 7, 2, "ylow", "YLOW");
+  sheets->Table()->setCurrentIndex(sheets->IndexOf(7, 2));
+  EXPECT_EQ(sheets->Detail()->FullText(), "Fare basis, seg 1: YLOW");
+  // A passenger under APPLY TO is named in full (FF3 is shared by two passengers).
+  FrmFF& w = Window<FrmFF>("FrmFF");
+  const auto ff3 = std::find(w.CboFF.items.begin(), w.CboFF.items.end(), "FF3");
+  ASSERT_NE(ff3, w.CboFF.items.end());
+  v->Run([&] { w.CboFF.SetListIndex(static_cast<int>(ff3 - w.CboFF.items.begin())); });
+  const int applyTo = RowLabelled(sheets, "APPLY TO");
+  ASSERT_GT(applyTo, 0);
+  const QString name = sheets->IndexOf(2, applyTo).data().toString();
+  sheets->Table()->setCurrentIndex(sheets->IndexOf(2, applyTo));
+  EXPECT_EQ(sheets->Detail()->FullText(), name + ": not ticked");
+  EXPECT_TRUE(name.startsWith("TRAN/") || name.startsWith("LE/")) << name.toStdString();
+  Close();
+
+  // The exchange's fare calculation, whole.
+  Start();
+  v = Open("cmdExch", "frmexch");
+  ASSERT_NE(v, nullptr);
+  Click(v, "CmdRET");
+  view::GridView* farTicket = v->GridFor("farTicket");
+  const int calc = RowLabelled(farTicket, "FARE CALCULATION");
+  ASSERT_GT(calc, 0);
+  farTicket->Table()->setCurrentIndex(farTicket->IndexOf(2, calc));
+  EXPECT_EQ(farTicket->Detail()->FullText(), "Fare calculation: " + Shown(farTicket, 2, calc));
+  EXPECT_GT(Shown(farTicket, 2, calc).size(), 60);
+}
+
+// After Retrieve the agent is in the first sheet at its first cell to change; the log takes no
+// typing. Tab and Shift+Tab move between the cells the agent can change and leave the grid after
+// the last; arrow keys still visit every cell.
+TEST_F(WindowsTest, RetrieveFocusesTheFirstCellAndTabSkipsLockedCells) {
+  Start();
+  view::FormView* v = Open("cmdExch", "frmexch");
+  ASSERT_NE(v, nullptr);
+  v->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+  FrmExch& w = Window<FrmExch>("frmexch");
+  Click(v, "CmdRET");
+  QCoreApplication::processEvents();
+  view::GridView* g = v->GridFor("farTicket");
+  ASSERT_NE(g, nullptr);
+  QTableView* t = g->Table();
+  EXPECT_EQ(QApplication::focusWidget(), t);
+  // Row 1 is the flown segment (hidden): the first cell to change is segment 2's charges.
+  EXPECT_EQ(t->currentIndex(), g->IndexOf(4, 2));
+
+  // The log is read-only: typed text never reaches it.
+  auto* log = Widget<QPlainTextEdit>(v, "Text1");
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->isReadOnly());
+  const std::string logBefore = w.Text1.Text();
+  log->setFocus();
+  QTest::keyClicks(log, "typed");
+  EXPECT_EQ(w.Text1.Text(), logBefore);
+
+  // Tab through the sheet: every stop is a cell the agent can change; the grid is left after the
+  // last one, to the control below it.
+  t->setFocus();
+  t->setCurrentIndex(g->IndexOf(4, 2));
+  std::vector<QModelIndex> visited{t->currentIndex()};
+  int presses = 0;
+  while (QApplication::focusWidget() == t && presses < 200) {
+    QTest::keyClick(t, Qt::Key_Tab);
+    ++presses;
+    if (QApplication::focusWidget() == t) visited.push_back(t->currentIndex());
+  }
+  ASSERT_NE(QApplication::focusWidget(), t);
+  const Sheet& s = w.farTicket.grid.sheet(1);
+  for (const QModelIndex& i : visited) {
+    const Cell& c = s.At(i.column() + 1, i.row() + 1);
+    EXPECT_TRUE(!c.locked || c.type == CellType::Button) << i.column() + 1 << "," << i.row() + 1;
+  }
+  // The fare calculation, the tour code and the APPLY TO box are on the way; the labels, the
+  // cities and the additional collection are not.
+  auto seen = [&](int col, int row) { return std::count(visited.begin(), visited.end(), g->IndexOf(col, row)) > 0; };
+  const int calc = RowLabelled(g, "FARE CALCULATION"), newAmount = RowLabelled(g, "NEW AMOUNT"),
+            adc = RowLabelled(g, "ADC"), applyTo = s.MaxRows();
+  EXPECT_TRUE(seen(2, calc));
+  EXPECT_TRUE(seen(9, newAmount));
+  EXPECT_TRUE(seen(2, applyTo));
+  EXPECT_FALSE(seen(1, calc));
+  EXPECT_FALSE(seen(3, 2));
+  EXPECT_FALSE(seen(2, adc));
+  EXPECT_EQ(visited.back(), g->IndexOf(2, applyTo));
+  EXPECT_LT(presses, 60);
+  // Shift+Tab comes back to the last stop.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), t);
+  EXPECT_EQ(t->currentIndex(), g->IndexOf(2, applyTo));
+  // Arrow keys visit the locked cells too.
+  t->setCurrentIndex(g->IndexOf(4, 2));
+  QTest::keyClick(t, Qt::Key_Left);
+  EXPECT_EQ(t->currentIndex(), g->IndexOf(3, 2));
+}
+
+// Enlarging a window widens the grid's columns (the long texts most) and gives the log a third
+// of the added height; Start Over keeps the agent's size and position.
+TEST_F(WindowsTest, EnlargedWindowGrowsColumnsAndLogAndStartOverKeepsIt) {
+  Start();
+  view::FormView* v = Open("cmdExch", "frmexch");
+  ASSERT_NE(v, nullptr);
+  Click(v, "CmdRET");
+  QCoreApplication::processEvents();
+  view::GridView* g = v->GridFor("farTicket");
+  auto* log = Widget<QPlainTextEdit>(v, "Text1");
+  ASSERT_TRUE(g && log);
+  QTableView* t = g->Table();
+  const int charges = t->columnWidth(3), city = t->columnWidth(2), logHeight = log->height(), gridHeight = g->height();
+  const QSize designed = v->size();
+  v->resize(designed + QSize(300, 150));
+  QCoreApplication::processEvents();
+  const int chargesGrew = t->columnWidth(3) - charges, cityGrew = t->columnWidth(2) - city;
+  EXPECT_GT(cityGrew, 0);
+  EXPECT_GT(chargesGrew, 2 * cityGrew);
+  EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+  EXPECT_NEAR(log->height() - logHeight, 50, 1);
+  EXPECT_NEAR(g->height() - gridHeight, 100, 1);
+  EXPECT_GT(log->geometry().top(), g->geometry().bottom());
+
+  // The agent moves the window; Start Over leaves it there, as large as the agent made it.
+  v->move(v->pos() + QPoint(0, 40));
+  QCoreApplication::processEvents();
+  const QPoint moved = v->pos();
+  Click(v, "cmdSOver");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(v->pos(), moved);
+  const int statusLine = designed.height() - view::TwipsToPx(FrmExch::kSheetLayoutHeight);
+  EXPECT_EQ(v->size(),
+            QSize(designed.width() + 300, view::TwipsToPx(FrmExch::kPassengerLayoutHeight) + statusLine + 150));
+}
+
+// The quote's text boxes are reached with the access letters of their labels.
+TEST_F(WindowsTest, QuoteTextBoxesHaveAccessLettersOfTheirLabels) {
+  Start();
+  view::FormView* v = Open("cmdQuote", "frmquote");
+  ASSERT_NE(v, nullptr);
+  v->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+  std::set<QChar> letters;
+  for (const auto& [label, box] : std::vector<std::pair<const char*, const char*>>{
+           {"Label1", "txtair"}, {"Label2", "txtAcc"}, {"Label3", "txtCurr"}, {"Label4", "TxtFB"}}) {
+    auto* l = Widget<QLabel>(v, label);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->buddy(), v->WidgetFor(box)) << label;
+    const QString text = l->text();
+    ASSERT_EQ(text.count('&'), 1) << text.toStdString();
+    const QChar letter = text[text.indexOf('&') + 1].toUpper();
+    EXPECT_TRUE(letters.insert(letter).second) << text.toStdString();
+    Widget<QPushButton>(v, "CmdQuote")->setFocus();
+    QTest::keyClick(v, letter.toLatin1(), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), v->WidgetFor(box)) << label;
+  }
+  // No button or check box of the window has one of those letters.
+  for (QAbstractButton* b : v->findChildren<QAbstractButton*>()) {
+    const QString t = b->text();
+    if (t.count('&') == 1) {
+      EXPECT_EQ(letters.count(t[t.indexOf('&') + 1].toUpper()), 0u) << t.toStdString();
+    }
+  }
+}
+
+// The main menu shows the host in use instead of an empty status line.
+TEST_F(WindowsTest, MainMenuNamesTheHostAndHasNoStatusLine) {
+  Start();
+  view::FormView* menu = View("FrmMain");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->StatusLine()->isVisible());
+  auto* host = menu->findChild<QLabel*>("hostLine");
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_TRUE(host->text().startsWith("Host: ")) << host->text().toStdString();
+  EXPECT_LE(host->geometry().bottom(), menu->height());
+  auto* about = menu->findChild<QPushButton*>("cmdAbout");
+  ASSERT_NE(about, nullptr);
+  EXPECT_LT(about->geometry().bottom(), host->geometry().top());
 }
 
 }  // namespace

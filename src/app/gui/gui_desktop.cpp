@@ -9,13 +9,16 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpacerItem>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -87,21 +90,6 @@ QMessageBox::Icon IconOf(int code) {
   }
 }
 
-// A box whose buttons offer no way out (Yes/No, Abort/Retry/Ignore) cannot be dismissed
-// with Escape or the close button: one of its buttons must be chosen.
-class NoEscape : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
-    if (event->type() == QEvent::Close) {
-      event->ignore();
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 // While the host works: the agent's mouse and key input to the program's windows is
 // dropped (message boxes still take theirs).
 class InputGuard : public QObject {
@@ -147,23 +135,20 @@ int GuiDesktop::ShowMessageBox(QWidget* parent, const std::string& text, int cod
   box.setIcon(IconOf(code));
   int count = 0;
   const char* const* names = ButtonsOf(code, count);
+  const int byDefault = DefaultButton(code);
+  // Escape answers as the way out of the box: Cancel, No, or (Abort, Retry, Ignore) Retry,
+  // which goes back to the window; a lone button is its own way out.
+  const int escapeAnswer = count == 1                                     ? ButtonFromName(names[0])
+                           : ButtonFromName(names[count - 1]) == vbIgnore ? vbRetry
+                                                                          : ButtonFromName(names[count - 1]);
   QAbstractButton* escape = nullptr;
-  QAbstractButton* first = nullptr;
   for (int i = 0; i < count; ++i) {
     QMessageBox::StandardButton sb = StandardButtonOf(names[i]);
     QPushButton* b = box.addButton(sb);
-    if (i == 0) {
-      first = b;
-      box.setDefaultButton(b);
-    }
-    if (sb == QMessageBox::Cancel) escape = b;
+    if (ButtonFromName(names[i]) == byDefault) box.setDefaultButton(b);
+    if (ButtonFromName(names[i]) == escapeAnswer) escape = b;
   }
-  if (!escape && count == 1) escape = first;
-  NoEscape noEscape;
-  if (escape)
-    box.setEscapeButton(escape);
-  else
-    box.installEventFilter(&noEscape);
+  box.setEscapeButton(escape);
   // The box is wide enough for its whole title (with the frame's icon and buttons).
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int titleWidth =
@@ -173,9 +158,9 @@ int GuiDesktop::ShowMessageBox(QWidget* parent, const std::string& text, int cod
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  if (!clicked) clicked = escape ? escape : first;
+  if (!clicked) return escapeAnswer;
   int r = ResultOf(box.standardButton(clicked));
-  return r ? r : ButtonFromName(names[0]);
+  return r ? r : byDefault;
 }
 
 QWidget* GuiDesktop::OwnerWindow() const {
@@ -229,10 +214,19 @@ void GuiDesktop::FormShown(Form& form) {
     if (form.Name() == "FrmMain") {
       auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
-      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(3540), view::TwipsToPx(2265), view::TwipsToPx(405));
+      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(FrmMain::kAboutTop), view::TwipsToPx(2265),
+                         view::TwipsToPx(405));
       about->setFocusPolicy(Qt::TabFocus);
       about->installEventFilter(v);  // Return presses it, as every command button
       QObject::connect(about, &QPushButton::clicked, v, [this] { ShowAbout(); });
+      // The host the windows work on, at the bottom of the menu.
+      auto* host = new QLabel(
+          view::ToQt("Host: " + (about_.host.empty() ? std::string("training host") : Utf8ToCp1252(about_.host))), v);
+      host->setObjectName(QStringLiteral("hostLine"));
+      host->setWordWrap(true);
+      host->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      host->setGeometry(view::TwipsToPx(120), view::TwipsToPx(FrmMain::kHostTop), view::TwipsToPx(2580),
+                        view::TwipsToPx(FrmMain::kHeight - FrmMain::kHostTop - 60));
     }
     // Every window opens in the middle of the screen, at its designed size.
     v->CentreOnScreen();
@@ -269,16 +263,46 @@ QUrl GuiDesktop::GuideUrl(const std::string& section) const {
 }
 
 bool GuiDesktop::OpenGuide(const std::string& section) {
-  const std::string title = "Kelm Fare help";
   if (guide_.empty() || !QFileInfo::exists(QString::fromStdString(guide_))) {
     MsgBox("The user guide was not found" + (guide_.empty() ? "" : " at " + Utf8ToCp1252(guide_)) + ".",
-           mb::kExclamation, title);
+           mb::kExclamation, "Kelm Fare help");
     return false;
   }
   if (OpenUrl(GuideUrl(section))) return true;
-  MsgBox("No web browser could open the user guide " + Utf8ToCp1252(guide_) + ".", mb::kExclamation, title);
-  return false;
+  // No web browser: the guide opens in a window of the program's own.
+  ShowGuideWindow(section);
+  return true;
 }
+
+void GuiDesktop::ShowGuideWindow(const std::string& section) {
+  if (!guideWindow_) {
+    guideWindow_ = std::make_unique<QWidget>();
+    guideWindow_->setObjectName(QStringLiteral("guideWindow"));
+    guideWindow_->setWindowTitle(QStringLiteral("Kelm Fare help"));
+    auto* browser = new QTextBrowser(guideWindow_.get());
+    browser->setObjectName(QStringLiteral("guideBrowser"));
+    browser->setOpenExternalLinks(true);
+    auto* close = new QPushButton(QStringLiteral("&Close"), guideWindow_.get());
+    QObject::connect(close, &QPushButton::clicked, guideWindow_.get(), &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), guideWindow_.get());
+    QObject::connect(escape, &QShortcut::activated, guideWindow_.get(), &QWidget::close);
+    auto* layout = new QVBoxLayout(guideWindow_.get());
+    layout->addWidget(browser, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    guideWindow_->resize(760, 640);
+  }
+  auto* browser = guideWindow_->findChild<QTextBrowser*>(QStringLiteral("guideBrowser"));
+  browser->setSource(GuideUrl(section));
+  browser->setFocus();
+  guideWindow_->show();
+  guideWindow_->raise();
+  guideWindow_->activateWindow();
+}
+
+QWidget* GuiDesktop::GuideWindow() const { return guideWindow_.get(); }
 
 const Form* GuiDesktop::FormOfWidget(const QWidget* w) const {
   for (const auto& [form, v] : views_)
@@ -311,14 +335,17 @@ std::string GuiDesktop::ChooseNewFolder(const std::string& title, const std::str
   QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
                                                 QString::fromStdString(proposed), QString(), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
-  return chosen.toStdString();
+  return QDir::toNativeSeparators(chosen).toStdString();  // the system's own separators, as shown to the agent
 }
 
 bool GuiDesktop::OpenDocument(const std::string& path) {
   if (!guide_.empty() && path == guide_) {
-    // The window reports a failure itself.
+    // As F1 does: the browser, else the program's own guide window. The window reports a
+    // missing guide itself.
     const Form* form = FormOfWidget(OwnerWindow());
-    return OpenUrl(GuideUrl(GuideSection(form ? form->Name() : std::string())));
+    const std::string section = GuideSection(form ? form->Name() : std::string());
+    if (!OpenUrl(GuideUrl(section))) ShowGuideWindow(section);
+    return true;
   }
   QString file = view::ToQt(path);
   if (!QFileInfo::exists(file)) return false;

@@ -63,8 +63,11 @@ class GuiDesktop : public Desktop {
   };
   void SetAbout(AboutInfo info) { about_ = std::move(info); }
   std::string AboutText() const;
-  // F1: opens the guide at the window's section in the desktop's browser.
+  // F1: opens the guide at the window's section in the desktop's browser, or without one in
+  // the program's own guide window.
   void ShowHelp(const Form& form);
+  // The program's own guide window (nullptr before it was first needed).
+  QWidget* GuideWindow() const;
   // The About box (the main menu's About button).
   void ShowAbout();
   // The guide's section (HTML anchor) for a window.
@@ -102,6 +105,9 @@ class GuiDesktop : public Desktop {
   AboutInfo about_;
   // Opens the guide at a section; a message box when it is missing or cannot be opened.
   bool OpenGuide(const std::string& section);
+  // Shows the guide at a section in the program's own window (a text browser).
+  void ShowGuideWindow(const std::string& section);
+  std::unique_ptr<QWidget> guideWindow_;
   QUrl GuideUrl(const std::string& section) const;
   // The window a view belongs to, nullptr for another widget.
   const Form* FormOfWidget(const QWidget* w) const;

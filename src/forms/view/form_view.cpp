@@ -74,16 +74,26 @@ QRect FormView::PlacedRect(const Control& c) const {
   if (!grow) return r;
   const QSize designed = DesignedSize();
   const int dx = std::max(0, width() - designed.width());
-  const int dy = std::max(0, height() - StatusHeight(font()) - designed.height());
+  const int dy = std::max(0, height() - StatusRoom() - designed.height());
   if (dx == 0 && dy == 0) return r;
   const Geometry& gg = grow->geo;
-  if (&c == grow) return r.adjusted(0, 0, dx, dy);
+  // A visible box below the grid, as wide as it and inside the window (the log, or the entry
+  // preview in its place), takes a third of the added height; the grid the rest.
+  auto isLog = [&](const Control& x) {
+    return x.kind == ControlKind::TextBox && x.visible && x.geo.left == gg.left && x.geo.width == gg.width &&
+           x.geo.top >= gg.top + gg.height && x.geo.top < form_.geo.height;
+  };
+  bool hasLog = false;
+  for (const auto& owned : form_.Controls()) hasLog = hasLog || isLog(*owned);
+  const int logDy = hasLog ? dy / 3 : 0, gridDy = dy - logDy;
+  if (&c == grow) return r.adjusted(0, 0, dx, gridDy);
   const int growRight = TwipsToPx(gg.left + gg.width), growBottom = TwipsToPx(gg.top + gg.height);
   if (r.left() >= growRight) r.translate(dx, 0);
   if (r.top() >= growBottom) {
-    r.translate(0, dy);
+    r.translate(0, hasLog ? gridDy : dy);
     // A control below the grid and as wide as it (the log) widens with it.
     if (g.left == gg.left && g.width == gg.width) r.setWidth(r.width() + dx);
+    if (isLog(c)) r.setHeight(r.height() + logDy);
   }
   return r;
 }
@@ -252,15 +262,19 @@ void FormView::Refresh() {
   if (windowTitle() != title) setWindowTitle(title);
   if (!SameGeometry(form_.geo, applied_)) {
     const Geometry& g = form_.geo;
-    const QSize designed = DesignedSize() + QSize(0, StatusHeight(font()));
+    const QSize designed = DesignedSize() + QSize(0, StatusRoom());
     if (form_.growControl.empty()) {
       setFixedSize(designed);
     } else {
-      // The agent may enlarge the window; the program's own size changes start again from
-      // the designed size.
+      // The agent may enlarge the window; the program's own size changes keep what the agent
+      // added to the designed size.
+      QSize added(0, 0);
+      if (applied_.width >= 0 && isVisible())
+        added = (size() - QSize(TwipsToPx(applied_.width), TwipsToPx(applied_.height) + StatusRoom()))
+                    .expandedTo(QSize(0, 0));
       setMinimumSize(designed);
       setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      if (g.width != applied_.width || g.height != applied_.height) resize(designed);
+      if (g.width != applied_.width || g.height != applied_.height) resize(designed + added);
     }
     if (g.left != applied_.left || g.top != applied_.top) move(TwipsToPx(g.left), TwipsToPx(g.top));
     applied_ = g;
@@ -275,10 +289,25 @@ void FormView::Refresh() {
   RefreshStatus();
   ApplyTabOrder();
   syncing_ = false;
+  ApplyFocusRequest();
 }
+
+void FormView::ApplyFocusRequest() {
+  if (form_.focusRequest.empty() || !isVisible() || busy_) return;
+  QWidget* w = WidgetFor(form_.focusRequest);
+  form_.focusRequest.clear();
+  if (!w || !w->isVisible() || !w->isEnabled()) return;
+  if (auto* grid = dynamic_cast<GridView*>(w))
+    grid->FocusFirstStop();
+  else
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+int FormView::StatusRoom() const { return form_.statusLine ? StatusHeight(font()) : 0; }
 
 void FormView::RefreshStatus() {
   if (!status_) return;
+  if (status_->isVisibleTo(this) != form_.statusLine) status_->setVisible(form_.statusLine);
   const int h = StatusHeight(font());
   QRect r(0, height() - h, width(), h);
   if (status_->geometry() != r) status_->setGeometry(r);
@@ -328,13 +357,16 @@ void FormView::AssignMnemonics() {
   // Command buttons choose first, so a check box never takes a button's letter.
   std::set<QChar> used;
   mnemonicText_.clear();
+  // A label naming a text box comes last: it gives the box a letter of its own.
   std::vector<const Control*> order;
-  for (ControlKind kind : {ControlKind::Button, ControlKind::CheckBox})
+  for (ControlKind kind : {ControlKind::Button, ControlKind::CheckBox, ControlKind::Label})
     for (const auto& owned : form_.Controls())
-      if (owned->kind == kind) order.push_back(owned.get());
+      if (owned->kind == kind && (kind != ControlKind::Label || !static_cast<const Label&>(*owned).buddy.empty()))
+        order.push_back(owned.get());
   for (const Control* c : order) {
-    const QString caption = ToQt(c->kind == ControlKind::Button ? static_cast<const Button&>(*c).caption
-                                                                : static_cast<const CheckBox&>(*c).caption);
+    const QString caption = ToQt(c->kind == ControlKind::Button     ? static_cast<const Button&>(*c).caption
+                                 : c->kind == ControlKind::CheckBox ? static_cast<const CheckBox&>(*c).caption
+                                                                    : static_cast<const Label&>(*c).caption);
     int pick = -1;
     for (int pass = 0; pass < 2 && pick < 0; ++pass)
       for (int i = 0; i < caption.size(); ++i) {
@@ -400,8 +432,16 @@ void FormView::resizeEvent(QResizeEvent* event) {
     if (it.widget) {
       const QRect r = PlacedRect(*it.control);
       if (it.widget->geometry() != r) it.widget->setGeometry(r);
+      GiveAddedWidth(it);
     }
   RefreshStatus();
+}
+
+void FormView::GiveAddedWidth(Item& it) {
+  auto* grid = dynamic_cast<GridView*>(it.widget);
+  if (!grid) return;
+  const bool grows = !form_.growControl.empty() && it.control->name == form_.growControl;
+  grid->SetAddedWidth(grows ? std::max(0, width() - DesignedSize().width()) : 0);
 }
 
 void FormView::RefreshTimers() {
@@ -481,7 +521,12 @@ void FormView::RefreshItem(Item& it) {
     }
     case ControlKind::Label: {
       auto* l = static_cast<QLabel*>(w);
-      QString t = ToQtLines(static_cast<Label&>(c).caption);
+      const Label& m = static_cast<Label&>(c);
+      QWidget* buddy = m.buddy.empty() ? nullptr : WidgetFor(m.buddy);
+      auto mn = mnemonicText_.find(&c);
+      // The buddy first: the label reads its access letter only once it has one.
+      if (l->buddy() != buddy) l->setBuddy(buddy);
+      QString t = buddy && mn != mnemonicText_.end() ? mn->second : ToQtLines(m.caption);
       if (l->text() != t) l->setText(t);
       break;
     }
@@ -507,6 +552,7 @@ void FormView::RefreshItem(Item& it) {
       break;
     }
     case ControlKind::Grid:
+      GiveAddedWidth(it);
       static_cast<GridView*>(w)->Refresh();
       break;
     case ControlKind::Timer:

@@ -87,6 +87,12 @@ class FormView : public QWidget {
   void ApplyTabOrder();
   void RefreshStatus();
   bool PressDefaultButton();
+  // Gives the control the window asked for the focus (Form::focusRequest), once it is shown.
+  void ApplyFocusRequest();
+  // The height the status line takes under the controls (none for a window without one).
+  int StatusRoom() const;
+  // Tells the window's growing grid the width the agent added to the window (other grids none).
+  void GiveAddedWidth(Item& item);
 
   Form& form_;
   std::function<void()> afterEvent_;

@@ -1,6 +1,7 @@
 #include "grid/view/grid_view.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -9,8 +10,10 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 #include "common/view/view_support.h"
 
@@ -147,7 +150,9 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
   if (role == Qt::EditRole && IsTextCell(c)) {
     std::string text = FromQt(value.toString());
     if (text == c.text) return true;  // nothing was changed: no change event
-    Run([this, col, row, text] { grid_.AgentEdit(col, row, text); });
+    bool taken = true;
+    Run([this, col, row, text, &taken] { taken = grid_.AgentEdit(col, row, text); });
+    if (!taken && onRefused) onRefused(index);
     return true;
   }
   if (role == Qt::CheckStateRole && c.type == CellType::CheckBox) {
@@ -402,52 +407,76 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // Ctrl+Tab moves inside the grid, wrapping at its ends, as Tab did.
-  if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
-    QKeyEvent inside(QEvent::KeyPress, Qt::Key_Tab, event->modifiers() & ~Qt::ControlModifier);
+  // Ctrl+Tab moves between the stops inside the grid, wrapping at its ends.
+  if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+    QKeyEvent inside(QEvent::KeyPress, event->key(), event->modifiers() & ~Qt::ControlModifier);
+    wrap_ = true;
     QTableView::keyPressEvent(&inside);
-    event->setAccepted(inside.isAccepted());
-    return;
-  }
-  if (event->key() == Qt::Key_Backtab && (event->modifiers() & Qt::ControlModifier)) {
-    QKeyEvent inside(QEvent::KeyPress, Qt::Key_Backtab, event->modifiers() & ~Qt::ControlModifier);
-    QTableView::keyPressEvent(&inside);
+    wrap_ = false;
     event->setAccepted(inside.isAccepted());
     return;
   }
   QTableView::keyPressEvent(event);
 }
 
-bool GridTable::AtEdge(bool next) const {
-  const QAbstractItemModel* m = model();
-  if (!m) return true;
-  QModelIndex cur = currentIndex();
-  if (!cur.isValid()) return false;
-  int lastRow = -1, firstRow = -1, lastCol = -1, firstCol = -1;
-  for (int r = 0; r < m->rowCount(); ++r)
-    if (!isRowHidden(r)) {
-      if (firstRow < 0) firstRow = r;
-      lastRow = r;
-    }
-  for (int c = 0; c < m->columnCount(); ++c)
-    if (!isColumnHidden(c)) {
-      if (firstCol < 0) firstCol = c;
-      lastCol = c;
-    }
-  if (lastRow < 0 || lastCol < 0) return true;
-  if (next) {
-    // The last cell, or a span that reaches it.
-    return cur.row() + rowSpan(cur.row(), cur.column()) - 1 >= lastRow &&
-           cur.column() + columnSpan(cur.row(), cur.column()) - 1 >= lastCol;
+bool GridTable::Covered(int row, int col) const {
+  for (const Span& sp : spans) {
+    const int top = sp.row - 1, left = sp.col - 1;
+    if (row >= top && row < top + sp.rows && col >= left && col < left + sp.cols && (row != top || col != left))
+      return true;
   }
-  return cur.row() <= firstRow && cur.column() <= firstCol;
+  return false;
+}
+
+bool GridTable::IsStop(const QModelIndex& index) const {
+  if (!index.isValid() || isRowHidden(index.row()) || isColumnHidden(index.column()) ||
+      Covered(index.row(), index.column()))
+    return false;
+  if (index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)) return true;
+  auto* gm = qobject_cast<const GridModel*>(model());
+  return gm && gm->CellAt(index).type == CellType::Button;
+}
+
+QModelIndex GridTable::NextStop(const QModelIndex& from, bool forward) const {
+  const QAbstractItemModel* m = model();
+  if (!m) return {};
+  const int cols = m->columnCount(), count = m->rowCount() * cols;
+  if (count == 0) return {};
+  int i = from.isValid() ? from.row() * cols + from.column() : (forward ? -1 : count);
+  for (i += forward ? 1 : -1; i >= 0 && i < count; i += forward ? 1 : -1) {
+    const QModelIndex index = m->index(i / cols, i % cols);
+    if (IsStop(index)) return index;
+  }
+  return {};
+}
+
+QModelIndex GridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (action != MoveNext && action != MovePrevious) return QTableView::moveCursor(action, modifiers);
+  const bool forward = action == MoveNext;
+  QModelIndex next = NextStop(currentIndex(), forward);
+  if (!next.isValid() && wrap_) next = NextStop(QModelIndex(), forward);
+  return next.isValid() ? next : currentIndex();
+}
+
+void GridTable::focusInEvent(QFocusEvent* event) {
+  // Tabbed into, the grid starts at its first stop (Shift+Tab: its last).
+  const bool tab = event->reason() == Qt::TabFocusReason, backtab = event->reason() == Qt::BacktabFocusReason;
+  if ((tab || backtab) && !IsStop(currentIndex())) {
+    const QModelIndex first = NextStop(QModelIndex(), tab);
+    if (first.isValid()) setCurrentIndex(first);
+  }
+  QTableView::focusInEvent(event);
+}
+
+bool GridTable::AtEdge(bool next) const {
+  if (!model()) return true;
+  return !NextStop(currentIndex(), next).isValid();
 }
 
 bool GridTable::focusNextPrevChild(bool next) {
   // Tab and Shift+Tab arrive here: inside the grid they move the current cell; at its ends
   // (or on an empty grid) they leave it for the next or previous control of the window.
-  if (!currentIndex().isValid() && model() && model()->rowCount() > 0 && model()->columnCount() > 0)
-    return QTableView::focusNextPrevChild(next);
+  if (!currentIndex().isValid() && NextStop(QModelIndex(), next).isValid()) return QTableView::focusNextPrevChild(next);
   if (AtEdge(next)) return QWidget::focusNextPrevChild(next);
   return QTableView::focusNextPrevChild(next);
 }
@@ -462,6 +491,37 @@ void GridTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     return;
   }
   QTableView::closeEditor(editor, hint);
+}
+
+// ---- DetailBar ----
+
+DetailBar::DetailBar(QWidget* parent) : QLabel(parent) {
+  setObjectName(QStringLiteral("detail"));
+  setTextFormat(Qt::PlainText);
+  setFocusPolicy(Qt::NoFocus);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setContentsMargins(3, 0, 3, 0);
+  setFont(FontFor("Courier New", 9, false));
+  setMinimumWidth(1);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setFixedHeight(QFontMetrics(font()).height() + 4);
+}
+
+void DetailBar::SetFullText(const QString& text) {
+  if (text == full_) return;
+  full_ = text;
+  Elide();
+}
+
+void DetailBar::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void DetailBar::Elide() {
+  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width() - 4));
+  if (text() != shown) setText(shown);
+  setToolTip(shown == full_ ? QString() : full_);
 }
 
 // ---- GridView ----
@@ -497,6 +557,30 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
   vh->setHighlightSections(false);
   vh->setFont(FontFor("MS Sans Serif", 0, false));
 
+  // A refused text leaves the agent on its cell, to type it again.
+  model_->onRefused = [this](const QModelIndex& index) {
+    const int row = index.row(), col = index.column();
+    QTimer::singleShot(0, table_, [this, row, col] {
+      const QModelIndex i = model_->index(row, col);
+      if (!i.isValid() || !table_->isVisible() || !table_->isEnabled()) return;
+      table_->setCurrentIndex(i);
+      table_->scrollTo(i);
+      table_->setFocus(Qt::OtherFocusReason);
+    });
+  };
+  table_->viewport()->installEventFilter(this);
+
+  notice_ = new QLabel(this);
+  notice_->setObjectName(QStringLiteral("notice"));
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setWordWrap(true);
+  notice_->setContentsMargins(4, 2, 4, 2);
+  notice_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+  notice_->setVisible(false);
+
+  detail_ = new DetailBar(this);
+  QObject::connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateDetail(); });
+
   tabs_ = new QTabBar(this);
   tabs_->setShape(QTabBar::RoundedSouth);
   tabs_->setExpanding(false);
@@ -519,19 +603,96 @@ GridView::GridView(Grid& grid, Runner run, QWidget* parent) : QWidget(parent), g
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(notice_, 0);
   layout->addWidget(table_, 1);
   layout->addWidget(tabs_, 0);
+  layout->addWidget(detail_, 0);
   Refresh();
 }
 
 QModelIndex GridView::IndexOf(int col, int row) const { return model_->index(row - 1, col - 1); }
+
+void GridView::FocusFirstStop() {
+  const QModelIndex first = table_->NextStop(QModelIndex(), true);
+  if (first.isValid()) {
+    table_->setCurrentIndex(first);
+    table_->scrollTo(first);
+  }
+  table_->setFocus(Qt::OtherFocusReason);
+}
 
 void GridView::Refresh() {
   syncing_ = true;
   model_->Refresh();
   ApplyLayout();
   ApplyTabs();
+  UpdateNotice();
+  UpdateDetail();
   syncing_ = false;
+}
+
+void GridView::UpdateDetail() {
+  const QModelIndex cur = table_->currentIndex();
+  detail_->SetFullText(cur.isValid() ? ToQt(grid_.DetailText(cur.column() + 1, cur.row() + 1)) : QString());
+}
+
+void GridView::UpdateNotice() {
+  const std::string& text = model_->Shown().notice;
+  if (notice_->text() != ToQt(text)) notice_->setText(ToQt(text));
+  if (notice_->isVisibleTo(this) == text.empty()) notice_->setVisible(!text.empty());
+}
+
+void GridView::SetAddedWidth(int px) {
+  if (px == addedWidth_) return;
+  addedWidth_ = std::max(0, px);
+  ApplyColumnWidths();
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyColumnWidths();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) ApplyColumnWidths();
+  return QWidget::eventFilter(watched, event);
+}
+
+void GridView::ApplyColumnWidths() {
+  if (fitting_) return;
+  fitting_ = true;
+  const Sheet& s = model_->Shown();
+  const int cols = model_->columnCount();
+  std::vector<int> width(static_cast<size_t>(cols), 0);
+  long long designed = 0, weights = 0;
+  std::vector<long long> weight(static_cast<size_t>(cols), 0);
+  for (int c = 0; c < cols; ++c) {
+    if (s.ColHidden(c + 1)) continue;
+    const double w = s.ColWidth(c + 1);
+    width[static_cast<size_t>(c)] = w > 0 ? ColUnitsToPx(w) : kDefaultColumnPx;
+    const bool grows = std::find(grid_.growColumns.begin(), grid_.growColumns.end(), c + 1) != grid_.growColumns.end();
+    weight[static_cast<size_t>(c)] = width[static_cast<size_t>(c)] * (grows ? 3 : 1);
+    designed += width[static_cast<size_t>(c)];
+    weights += weight[static_cast<size_t>(c)];
+  }
+  // The width the agent added, never more than the viewport has beyond the designed widths.
+  const long long room = std::min<long long>(addedWidth_, table_->viewport()->width() - designed - 1);
+  if (room > 0 && weights > 0) {
+    long long given = 0;
+    int last = -1;
+    for (int c = 0; c < cols; ++c) {
+      if (weight[static_cast<size_t>(c)] == 0) continue;
+      const long long share = room * weight[static_cast<size_t>(c)] / weights;
+      width[static_cast<size_t>(c)] += static_cast<int>(share);
+      given += share;
+      last = c;
+    }
+    if (last >= 0) width[static_cast<size_t>(last)] += static_cast<int>(room - given);
+  }
+  for (int c = 0; c < cols; ++c)
+    if (!s.ColHidden(c + 1) && header_->sectionSize(c) != width[static_cast<size_t>(c)])
+      table_->setColumnWidth(c, width[static_cast<size_t>(c)]);
+  fitting_ = false;
 }
 
 void GridView::ApplyLayout() {
@@ -549,13 +710,8 @@ void GridView::ApplyLayout() {
     header_->setMaximumHeight(QWIDGETSIZE_MAX);
   }
 
-  for (int c = 0; c < cols; ++c) {
-    bool hidden = s.ColHidden(c + 1);
-    table_->setColumnHidden(c, hidden);
-    double w = s.ColWidth(c + 1);
-    int px = w > 0 ? ColUnitsToPx(w) : kDefaultColumnPx;
-    if (!hidden && header_->sectionSize(c) != px) table_->setColumnWidth(c, px);
-  }
+  for (int c = 0; c < cols; ++c) table_->setColumnHidden(c, s.ColHidden(c + 1));
+  ApplyColumnWidths();
   int defaultRow = table_->verticalHeader()->defaultSectionSize();
   for (int r = 0; r < rows; ++r) {
     bool hidden = s.RowHidden(r + 1);
@@ -579,6 +735,7 @@ void GridView::ApplyLayout() {
       table_->setSpan(sp.row - 1, sp.col - 1, std::min(sp.rows, rows - sp.row + 1),
                       std::min(sp.cols, cols - sp.col + 1));
     spans_ = spans;
+    table_->spans = spans;
   }
   header_->viewport()->update();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -48,6 +49,8 @@ class GridModel : public QAbstractTableModel {
   // The agent presses a button cell / clicks a check-box cell.
   void Press(const QModelIndex& index);
   void Toggle(const QModelIndex& index);
+  // Called after a typed text was refused (its cell kept its value), with the cell.
+  std::function<void(const QModelIndex&)> onRefused;
 
  private:
   void Run(const std::function<void()>& action);
@@ -84,20 +87,53 @@ class GridHeader : public QHeaderView {
 };
 
 // The table: space and enter press a button cell, space clicks a check-box cell, Delete and
-// Backspace empty an editable cell. Tab moves to the next cell and leaves the grid after its
-// last cell (Shift+Tab before its first); Ctrl+Tab keeps moving inside the grid.
+// Backspace empty an editable cell. Tab moves to the next cell the agent can change (an
+// editable cell, a check box, a button) and leaves the grid after the last one (Shift+Tab
+// before the first); arrow keys visit every cell; Ctrl+Tab moves inside the grid.
 class GridTable : public QTableView {
  public:
   explicit GridTable(QWidget* parent = nullptr) : QTableView(parent) {}
+
+  // Whether Tab stops at the cell: one the agent can change, shown, not inside a span.
+  bool IsStop(const QModelIndex& index) const;
+  // The next (or previous) stop after from, in reading order; invalid when there is none. An
+  // invalid from starts before the first cell (after the last).
+  QModelIndex NextStop(const QModelIndex& from, bool forward) const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
-  // True when the current cell is the last shown cell (next) or the first (previous).
+  // True when no stop follows the current cell (next) or comes before it (previous).
   bool AtEdge(bool next) const;
+  // Whether the cell lies under a span that starts at another cell.
+  bool Covered(int row, int col) const;
+
+ public:
+  std::vector<Span> spans;  // the shown sheet's cell spans (rows and columns from 1)
+
+ private:
+  bool wrap_ = false;  // Ctrl+Tab: the stops wrap round at the grid's ends
+};
+
+// The line under a grid that shows the current cell's whole text, cut with "..." only when
+// even the window's width cannot hold it.
+class DetailBar : public QLabel {
+ public:
+  explicit DetailBar(QWidget* parent = nullptr);
+  void SetFullText(const QString& text);
+  QString FullText() const { return full_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Elide();
+  QString full_;
 };
 
 class GridView : public QWidget {
@@ -109,13 +145,28 @@ class GridView : public QWidget {
 
   QTableView* Table() const { return table_; }
   QTabBar* Tabs() const { return tabs_; }
+  // The detail line under the grid and the notice line above it.
+  DetailBar* Detail() const { return detail_; }
+  QLabel* Notice() const { return notice_; }
   GridModel* Model() const { return model_; }
   // The view index of a sheet cell (column and row as the grid counts them).
   QModelIndex IndexOf(int col, int row) const;
+  // Focuses the grid on its first cell the agent can change (on the grid itself when none).
+  void FocusFirstStop();
+  // The width the agent added to the window, which the grid's columns take beyond their own.
+  void SetAddedWidth(int px);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyLayout();
   void ApplyTabs();
+  // The designed column widths, with the width the agent added to the window given out: the
+  // grid's growing columns take three parts for every one the others take.
+  void ApplyColumnWidths();
+  void UpdateDetail();
+  void UpdateNotice();
 
   Grid& grid_;
   Runner run_;
@@ -123,9 +174,14 @@ class GridView : public QWidget {
   GridTable* table_;
   GridHeader* header_;
   QTabBar* tabs_;
+  DetailBar* detail_;
+  QLabel* notice_;
   bool syncing_ = false;
   std::vector<std::pair<int, QString>> tabSheets_;  // sheet number and name of each tab
   std::vector<Span> spans_;
+  bool fitting_ = false;
+  int addedWidth_ = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace kf::view

@@ -1,8 +1,8 @@
-#include "win_text.h"
+#include "com/win_text.h"
 
 #include <cstdio>
 
-namespace kf::bridge {
+namespace kf::com {
 
 std::wstring Utf8ToWide(const std::string& s) {
   if (s.empty()) return std::wstring();
@@ -40,6 +40,8 @@ const char* KnownText(HRESULT hr) {
       return "Invalid index";
     case 0x8002000EUL:
       return "Invalid number of parameters";
+    case 0x80040152UL:
+      return "Could not find the key in the registry";
     case 0x80040154UL:
       return "Class not registered";
     case 0x800401F3UL:
@@ -74,4 +76,4 @@ std::string HresultText(HRESULT hr) {
   return text.empty() ? std::string(code) : std::string(code) + " (" + text + ")";
 }
 
-}  // namespace kf::bridge
+}  // namespace kf::com

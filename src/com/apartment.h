@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace kf::bridge {
+namespace kf::com {
 
 class Apartment {
  public:
@@ -38,4 +38,4 @@ class Apartment {
   std::thread thread_;
 };
 
-}  // namespace kf::bridge
+}  // namespace kf::com

@@ -1,5 +1,6 @@
-// The host's automation objects for one protocol session, driven late bound through
-// IDispatch. Create, call and destroy it on one apartment thread only.
+// The host's automation objects (terminal, structured request, settings), driven late bound
+// through IDispatch: for one session of the bridge, or for kelmfare itself. Create, call and
+// destroy it on one apartment thread only.
 #pragma once
 #include <oaidl.h>
 #include <windows.h>
@@ -9,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "com/com_objects.h"
 
-namespace kf::bridge {
+namespace kf::com {
 
 // A failed COM call, described with its HRESULT and the object's own error text.
 struct ComError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ComError(const std::string& text, HRESULT code = E_FAIL) : std::runtime_error(text), hr(code) {}
+  HRESULT hr;
 };
 
 // One page of a terminal answer, in UTF-8, and how many pages still wait.
@@ -50,9 +52,9 @@ class LateBound {
 // ComError saying whether the identifier is unknown or the object cannot be made.
 IDispatch* CreateByClassId(const std::string& classId, const std::string& role);
 
-class HostSession {
+class ComSession {
  public:
-  explicit HostSession(const BridgeConfig& config);  // throws ComError
+  explicit ComSession(const ComObjects& objects);  // throws ComError
   std::string SettingsFolder();
   Page Entry(const std::string& text);  // MakeEntry: the first page
   Page More();                          // GetMore(1, 0): the next page
@@ -60,10 +62,10 @@ class HostSession {
 
  private:
   Page Lines(int from);
-  const BridgeConfig& config_;
+  const ComObjects config_;
   LateBound terminal_, xml_, settings_;
   int more_ = 0;       // pages waiting after the last call
   int delivered_ = 0;  // response lines already sent for this entry
 };
 
-}  // namespace kf::bridge
+}  // namespace kf::com

@@ -1,11 +1,11 @@
-#include "host_session.h"
+#include "com/com_session.h"
 
 #include <objbase.h>
 #include <oleauto.h>
 
-#include "win_text.h"
+#include "com/win_text.h"
 
-namespace kf::bridge {
+namespace kf::com {
 
 namespace {
 
@@ -84,7 +84,7 @@ VARIANT LateBound::Call(const std::string& member, WORD flags, std::vector<VARIA
     SysFreeString(ex.bstrDescription);
     SysFreeString(ex.bstrHelpFile);
     VariantClear(&result);
-    throw ComError(text);
+    throw ComError(text, hr);
   }
   return result;
 }
@@ -126,25 +126,26 @@ IDispatch* CreateByClassId(const std::string& classId, const std::string& role) 
   CLSID clsid;
   HRESULT hr = !w.empty() && w[0] == L'{' ? CLSIDFromString(w.c_str(), &clsid) : CLSIDFromProgID(w.c_str(), &clsid);
   if (FAILED(hr))
-    throw ComError("the " + role + " object's class identifier " + classId +
-                   " is not registered on this PC: " + HresultText(hr));
+    throw ComError(
+        "the " + role + " object's class identifier " + classId + " is not registered on this PC: " + HresultText(hr),
+        hr);
   IDispatch* object = nullptr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                         reinterpret_cast<void**>(&object));
   if (FAILED(hr) || !object)
-    throw ComError("the " + role + " object (" + classId + ") cannot be created: " + HresultText(hr));
+    throw ComError("the " + role + " object (" + classId + ") cannot be created: " + HresultText(hr), hr);
   return object;
 }
 
-HostSession::HostSession(const BridgeConfig& config)
+ComSession::ComSession(const ComObjects& config)
     : config_(config),
       terminal_(CreateByClassId(config.terminal, "terminal"), "terminal"),
       xml_(CreateByClassId(config.xmlSession, "XML request"), "XML request"),
       settings_(CreateByClassId(config.settings, "settings"), "settings") {}
 
-std::string HostSession::SettingsFolder() { return settings_.GetText(config_.settingsFolderProperty); }
+std::string ComSession::SettingsFolder() { return settings_.GetText(config_.settingsFolderProperty); }
 
-Page HostSession::Lines(int from) {
+Page ComSession::Lines(int from) {
   const MemberNames& m = config_.members;
   Page page;
   page.more = std::max(0, terminal_.GetInt(m.more));
@@ -161,7 +162,7 @@ Page HostSession::Lines(int from) {
   return page;
 }
 
-Page HostSession::Entry(const std::string& text) {
+Page ComSession::Entry(const std::string& text) {
   more_ = 0;
   delivered_ = 0;
   VARIANT r = terminal_.Call(config_.members.makeEntry, DISPATCH_METHOD, {Text(text)});
@@ -169,14 +170,14 @@ Page HostSession::Entry(const std::string& text) {
   return Lines(0);
 }
 
-Page HostSession::More() {
+Page ComSession::More() {
   if (more_ <= 0) return Page{};  // no page waits: GetMore is not called
   VARIANT r = terminal_.Call(config_.members.getMore, DISPATCH_METHOD, {Short(1), Short(0)});
   VariantClear(&r);
   return Lines(delivered_);
 }
 
-std::string HostSession::Xml(const std::string& request, const std::string& header) {
+std::string ComSession::Xml(const std::string& request, const std::string& header) {
   // Both texts go by reference, as the program's runtime passes string variables.
   auto byRef = [](const std::string& s) {
     VARIANT v;
@@ -190,4 +191,4 @@ std::string HostSession::Xml(const std::string& request, const std::string& head
   return LateBound::ToText(answer, "the XML answer");
 }
 
-}  // namespace kf::bridge
+}  // namespace kf::com

@@ -1,12 +1,12 @@
-#include "apartment.h"
+#include "com/apartment.h"
 
 #include <objbase.h>
 
 #include <stdexcept>
 
-#include "win_text.h"
+#include "com/win_text.h"
 
-namespace kf::bridge {
+namespace kf::com {
 
 Apartment::Apartment() : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   if (!wake_) throw std::runtime_error("cannot create an event for the COM apartment");
@@ -75,4 +75,4 @@ void Apartment::Loop() {
   if (SUCCEEDED(init)) CoUninitialize();
 }
 
-}  // namespace kf::bridge
+}  // namespace kf::com

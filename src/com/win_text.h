@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kf::bridge {
+namespace kf::com {
 
 std::wstring Utf8ToWide(const std::string& s);
 std::string WideToUtf8(const wchar_t* s, size_t n);
@@ -14,4 +14,4 @@ inline std::string WideToUtf8(const std::wstring& s) { return WideToUtf8(s.data(
 // "0x80040154 (Class not registered)": the code and the system's text for it.
 std::string HresultText(HRESULT hr);
 
-}  // namespace kf::bridge
+}  // namespace kf::com
