@@ -9,6 +9,10 @@
 // request without a valid token costs no more memory than its head. Bodies come with a
 // Content-Length or chunked, both held to the body limit. Plain HTTP or TLS (OpenSSL, driven
 // without blocking).
+//
+// Why not the HTTP library's own server (the client still uses the library): it gives every
+// open connection a thread of its pool, restarts its read time-out with each byte that comes,
+// and has no deadline for a whole request, so a few dozen trickling sockets took every thread.
 #pragma once
 #include <chrono>
 #include <cstddef>
