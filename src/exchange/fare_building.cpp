@@ -9,6 +9,7 @@
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "forms/entry_preview.h"
+#include "forms/host_calls.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -197,7 +198,7 @@ std::string ExchangePreviewText(FrmExch& w) {
 void FrmExch::CmdCalc_Click() {
   Context& ctx = ctx_;
   Grid& grid = farTicket.grid;
-  const std::string separator = SeparatorCharacter(ctx.host);
+  const std::string separator = SeparatorCharacter(ctx.host, Text1);
 
   std::vector<std::string> saved;
   const ExchangePlan plan = BuildExchangePlan(grid, separator, ctx.env.decimalSeparator);

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "farefile/frmff.h"
 #include "forms/entry_preview.h"
+#include "forms/host_calls.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -230,7 +231,7 @@ void FrmFF::RefreshPreview() {
 }
 
 void FrmFF::CmdSave_Click() {
-  std::string separator = SeparatorCharacter(ctx_.host);
+  std::string separator = SeparatorCharacter(ctx_.host, Text1);
   Grid& g = farFF.grid;
   // When the save stops, the agent goes on with the sheet on show.
   struct Readdress {

@@ -1,22 +1,25 @@
 #include "hostd/host_server.h"
 
-#include <httplib.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <queue>
 #include <set>
 #include <thread>
 
 #include "common/codepage.h"
 #include "common/environment.h"
 #include "host/transcript.h"
+#include "hostd/http_front.h"
 #include "training/training_host.h"
 
 namespace kf::hostd {
@@ -30,8 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxSessionsPerTrainee = 32;
 constexpr auto kSessionIdle = std::chrono::hours(12);  // an unused session is dropped after this
 constexpr size_t kCallTimesKept = 100000;
-constexpr size_t kActivityTextLimit = 8192;  // bytes of one entry or request kept for review
-constexpr int kBacklog = 128;                // connections waiting to be accepted
+constexpr size_t kActivityTextLimit = 8192;                 // bytes of one entry or request kept for review
+constexpr size_t kActivityPage = 1000;                      // items in one answer of the activity review
+constexpr auto kLockSlice = std::chrono::milliseconds(50);  // a wait for a booking looks at the stop this often
 
 const char* const kIdPattern = "([0-9a-f]{32})";
 
@@ -91,72 +95,124 @@ struct Booking {
   std::unique_ptr<TrainingHost> host;
 };
 
+// The answer to a session's last call, for a client that sends the call again because the
+// answer was lost on the way (guarded by the booking's mutex).
+struct Remembered {
+  std::string requestId;
+  size_t call = 0;  // the call's path and body, hashed: a reused id on another call is refused
+  std::string answer;
+};
+
 struct Session {
   std::string id, trainee;
   std::shared_ptr<Booking> booking;
   std::vector<std::vector<std::string>> pending;  // answer pages not yet fetched (guarded by booking)
+  Remembered last;                                // (guarded by booking)
   Clock::time_point lastUse;
 };
 
 struct Activity {
+  uint64_t seq;
   std::string time, scenario, kind, text;
 };
 
-// The HTTP library listens with a backlog of 5 connections, too few for a class that starts
-// at once; Linux takes a second listen() on the bound socket as a new backlog.
-template <typename Base>
-class WideBacklog : public Base {
- public:
-  using Base::Base;
-  void Widen(int backlog) { ::listen(this->svr_sock_, backlog); }
-};
-using PlainServer = WideBacklog<httplib::Server>;
-using TlsServer = WideBacklog<httplib::SSLServer>;
+HttpResponse JsonAnswer(const json& j) {
+  HttpResponse r;
+  r.body = Dump(j);
+  return r;
+}
+
+HttpResponse ErrorAnswer(const net::ErrorKind& kind, const std::string& text) {
+  HttpResponse r;
+  r.status = kind.status;
+  r.body = net::ErrorBody(kind, text);
+  return r;
+}
+
+// The front's own refusals in the protocol's form.
+HttpResponse FrontRefusal(int status, const std::string& text) {
+  net::ErrorKind kind = net::ErrorForStatus(status);
+  switch (status) {
+    case 408:
+      kind = net::kTimeout;
+      break;
+    case 431:
+      kind = net::kHeadTooLarge;
+      break;
+    case 501:
+    case 505:
+      kind = net::ErrorKind{net::kBadRequest.code, status};
+      break;
+    case 503:
+      kind = net::kUnavailable;
+      break;
+    default:
+      kind.status = status;
+      break;
+  }
+  return ErrorAnswer(kind, text);
+}
 
 }  // namespace
 
 struct HostServer::Impl {
   ServerOptions options;
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
+  std::unique_ptr<HttpFront> front;
+  std::atomic<bool> stopping{false};
   int port = 0;
 
   std::mutex mutex;  // sessions, bookings, activity
   std::map<std::string, std::shared_ptr<Session>> sessions;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<Booking>> bookings;
   std::map<std::string, std::deque<Activity>> activity;
+  uint64_t activitySeq = 0;
+  size_t activityBytes = 0;
 
   mutable std::mutex timesMutex;
   std::deque<int64_t> callTimes;
 
-  explicit Impl(ServerOptions o) : options(std::move(o)) {}
-
-  // --- requests and answers ---
-
-  static void Answer(httplib::Response& res, const json& j) { res.set_content(Dump(j), "application/json"); }
-  static void Refuse(httplib::Response& res, const net::ErrorKind& kind, const std::string& text) {
-    res.status = kind.status;
-    res.set_content(net::ErrorBody(kind, text), "application/json");
+  explicit Impl(ServerOptions o) : options(std::move(o)) {
+    if (!options.log) options.log = [](const std::string& text) { std::cerr << text << '\n'; };
   }
+
+  std::mutex logMutex;  // lines from the front and from the workers, one at a time
+  void Log(const std::string& text) {
+    std::lock_guard lock(logMutex);
+    options.log(text);
+  }
+
   // The token holder's name, if the request carries a known token.
-  std::optional<std::string> Caller(const httplib::Request& req) const {
-    return net::BearerCaller(req.get_header_value("Authorization"), options.tokens);
+  std::optional<std::string> Caller(const HttpRequest& req) const {
+    return net::BearerCaller(req.Header("authorization"), options.tokens);
   }
 
-  // Runs a handler with the caller known, turning refusals and faults into error answers.
-  template <typename F>
-  httplib::Server::Handler Handle(F f, bool admin = false, bool timed = false) {
-    return [this, f, admin, timed](const httplib::Request& req, httplib::Response& res) {
+  // Every request needs a known token, whatever its path; it is refused from its head, before
+  // a byte of its body is read. A refused token counts against its address (never logged).
+  Admission Admit(const HttpRequest& head) const {
+    if (Caller(head)) return Admission::Admit();
+    bool given = !head.Header("authorization").empty();
+    return Admission::Refuse(ErrorAnswer(net::kUnauthorized, "a valid bearer token is needed"), true,
+                             given ? "an unknown token" : "no token");
+  }
+
+  // Runs a call with the caller known, turning refusals and faults into error answers.
+  using Call = void (Impl::*)(const std::string&, const HttpRequest&, HttpResponse&);
+  HttpFront::Handler Handle(Call call, bool admin = false, bool timed = false) {
+    return [this, call, admin, timed](const HttpRequest& req, HttpResponse& res) {
       auto start = Clock::now();
       try {
         auto who = Caller(req);
         if (!who) throw Refusal{net::kUnauthorized, "a valid bearer token is needed"};
         if (admin && *who != net::kTrainerName) throw Refusal{net::kForbidden, "only the trainer may do this"};
-        f(*who, req, res);
+        if (stopping) throw Refusal{net::kUnavailable, "the server is stopping; try again when it is back"};
+        (this->*call)(*who, req, res);
       } catch (const Refusal& r) {
-        Refuse(res, r.kind, r.text);
+        res = ErrorAnswer(r.kind, r.text);
       } catch (const std::exception& e) {
-        Refuse(res, net::kInternal, e.what());
+        // The trainee is told that the server failed; what failed (which may name the
+        // server's files) goes to the server's log only.
+        Log("kelmfare-hostd: " + req.method + " " + req.path + " failed: " + e.what());
+        res = ErrorAnswer(net::kInternal, "the server failed on this request");
       }
       if (timed) Record(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     };
@@ -191,10 +247,20 @@ struct HostServer::Impl {
     t.stateFile = b.stateFile;
     t.answerDelayMs = options.answerDelayMs;
     t.env = &b.env;
+    t.refuseUnsavedChanges = true;
+    t.writeState = options.writeState;
+    // A call waiting out its answer delay gives up when the server stops (nothing is
+    // changed yet at that point).
+    t.idle = [this] {
+      if (stopping) throw Refusal{net::kUnavailable, "the server is stopping; try again when it is back"};
+    };
     try {
       return std::make_unique<TrainingHost>(std::move(t));
     } catch (const std::exception& e) {
-      throw Refusal{net::kHostError, std::string("the training host cannot start: ") + e.what()};
+      Log("kelmfare-hostd: the booking of " + b.trainee + " on " + b.scenario + " cannot start: " + e.what());
+      throw Refusal{net::kHostError, "the training booking of " + b.trainee + " on " + b.scenario +
+                                         " cannot start: its scenario or its kept state is unreadable (the trainer "
+                                         "can reset the booking)"};
     }
   }
 
@@ -235,27 +301,77 @@ struct HostServer::Impl {
       it = now - it->second->lastUse > kSessionIdle ? sessions.erase(it) : std::next(it);
   }
 
+  // Keeps what a trainee sent for the review: a long text in part, at most activityLimit
+  // items per trainee and activityBytes of text in all (the oldest items go first).
   void Note(const std::string& trainee, const std::string& scenario, const char* kind, const std::string& text) {
     std::lock_guard lock(mutex);
     auto& list = activity[trainee];
-    // Long texts are kept in part, so a trainee cannot fill the server's memory.
     std::string kept = text.size() > kActivityTextLimit ? text.substr(0, kActivityTextLimit) + "..." : text;
-    list.push_back(Activity{NowIso(), scenario, kind, std::move(kept)});
-    while (list.size() > options.activityLimit) list.pop_front();
+    activityBytes += kept.size();
+    list.push_back(Activity{++activitySeq, NowIso(), scenario, kind, std::move(kept)});
+    while (list.size() > options.activityLimit) DropOldest(list);
+    while (activityBytes > options.activityBytes) {
+      std::deque<Activity>* oldest = nullptr;
+      for (auto& [name, items] : activity)
+        if (!items.empty() && (!oldest || items.front().seq < oldest->front().seq)) oldest = &items;
+      if (!oldest) break;
+      DropOldest(*oldest);
+    }
+  }
+  void DropOldest(std::deque<Activity>& list) {
+    activityBytes -= list.front().text.size();
+    list.pop_front();
   }
 
   // Locks the session's booking for one call, with the client's date as the host's today.
   std::unique_lock<std::timed_mutex> LockBooking(Session& s, const json& body) {
     std::unique_lock lock(s.booking->mutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(options.busyWaitMs)))
-      throw Refusal{net::kBusy, "the booking is busy with another call; try again"};
+    auto until = Clock::now() + std::chrono::milliseconds(options.busyWaitMs);
+    while (!lock.try_lock_for(std::min<Clock::duration>(kLockSlice, until - Clock::now()))) {
+      if (stopping) throw Refusal{net::kUnavailable, "the server is stopping; try again when it is back"};
+      if (Clock::now() >= until) throw Refusal{net::kBusy, "the booking is busy with another call; try again"};
+    }
     s.booking->today = ParseDay(net::TextField(body, "today", false));
     return lock;
   }
 
+  // The request id of a call, "" when it has none.
+  static std::string RequestId(const json& body) {
+    std::string id = net::TextField(body, net::kRequestIdField, false);
+    if (!id.empty() && !net::IsRequestId(id))
+      throw Refusal{net::kBadRequest, "a request id is 1 to 64 letters, digits, '-' and '_'"};
+    return id;
+  }
+
+  // A call sent again under the id of the session's last call: true with its remembered
+  // answer. The caller holds the booking.
+  static bool Replay(Session& s, const std::string& requestId, size_t call, HttpResponse& res) {
+    if (requestId.empty() || requestId != s.last.requestId) return false;
+    if (call != s.last.call) throw Refusal{net::kBadRequest, "the request id " + requestId + " names another call"};
+    res.body = s.last.answer;
+    return true;
+  }
+  static void Remember(Session& s, const std::string& requestId, size_t call, const HttpResponse& res) {
+    if (requestId.empty()) return;
+    s.last = Remembered{requestId, call, res.body};
+  }
+  static size_t CallKey(const HttpRequest& req) { return std::hash<std::string>{}(req.path + '\n' + req.body); }
+
+  // A change the training host could not save: it was undone, and the trainee is told.
+  template <typename F>
+  auto Saved(Booking& b, F f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const StateNotSaved& e) {
+      Log("kelmfare-hostd: cannot save the booking of " + b.trainee + " on " + b.scenario + " (" + b.stateFile +
+          "): " + e.what() + "; the call was undone");
+      throw Refusal{net::kCannotSave, std::string("the training server cannot save: ") + e.what()};
+    }
+  }
+
   // --- the calls ---
 
-  void OpenSession(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void OpenSession(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     json body = net::BodyObject(req.body);
     std::string scenario = net::TextField(body, "scenario", false);
     if (scenario.empty()) scenario = net::kDefaultScenario;
@@ -280,61 +396,72 @@ struct HostServer::Impl {
       while (sessions.count(s->id));
       sessions[s->id] = s;
     }
-    Answer(res, {{"session", s->id}, {"settingsFolder", options.settingsFolder}});
+    res = JsonAnswer({{"session", s->id}, {"settingsFolder", options.settingsFolder}, {"requestIds", true}});
   }
 
-  void Entry(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void Entry(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, req.matches[1]);
     json body = net::BodyObject(req.body);
     std::string text = Utf8ToCp1252(net::TextField(body, "text", true));
-    Note(who, s->booking->scenario, "entry", Cp1252ToUtf8(UnwrapEntry(text)));
+    std::string requestId = RequestId(body);
     auto lock = LockBooking(*s, body);
-    std::vector<std::vector<std::string>> pages = s->booking->host->AnswerEntry(UnwrapEntry(text));
+    if (Replay(*s, requestId, CallKey(req), res)) return;
+    Note(who, s->booking->scenario, "entry", Cp1252ToUtf8(UnwrapEntry(text)));
+    std::vector<std::vector<std::string>> pages =
+        Saved(*s->booking, [&] { return s->booking->host->AnswerEntry(UnwrapEntry(text)); });
     std::vector<std::string> first;
     if (!pages.empty()) {
       first = std::move(pages.front());
       pages.erase(pages.begin());
     }
     s->pending = std::move(pages);
-    Answer(res, {{"lines", LinesToUtf8(first)}, {"more", s->pending.size()}});
+    res = JsonAnswer({{"lines", LinesToUtf8(first)}, {"more", s->pending.size()}});
+    Remember(*s, requestId, CallKey(req), res);
   }
 
-  void More(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void More(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, req.matches[1]);
     json body = net::BodyObject(req.body);
+    std::string requestId = RequestId(body);
     auto lock = LockBooking(*s, body);
+    if (Replay(*s, requestId, CallKey(req), res)) return;
     std::vector<std::string> page;
     if (!s->pending.empty()) {
       page = std::move(s->pending.front());
       s->pending.erase(s->pending.begin());
     }
-    Answer(res, {{"lines", LinesToUtf8(page)}, {"more", s->pending.size()}});
+    res = JsonAnswer({{"lines", LinesToUtf8(page)}, {"more", s->pending.size()}});
+    Remember(*s, requestId, CallKey(req), res);
   }
 
-  void Xml(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void Xml(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, req.matches[1]);
     json body = net::BodyObject(req.body);
     std::string request = net::TextField(body, "request", true);
     net::TextField(body, "header", false);  // checked for its type; the training host needs no header
-    Note(who, s->booking->scenario, "xml", request);
+    std::string requestId = RequestId(body);
     auto lock = LockBooking(*s, body);
-    Answer(res, {{"answer", s->booking->host->AnswerXml(Utf8ToCp1252(request))}});
+    if (Replay(*s, requestId, CallKey(req), res)) return;
+    Note(who, s->booking->scenario, "xml", request);
+    std::string answer = Saved(*s->booking, [&] { return s->booking->host->AnswerXml(Utf8ToCp1252(request)); });
+    res = JsonAnswer({{"answer", answer}});
+    Remember(*s, requestId, CallKey(req), res);
   }
 
-  void Describe(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void Describe(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, req.matches[1]);
     auto lock = LockBooking(*s, json::object());
-    Answer(res, {{"lines", LinesToUtf8(s->booking->host->DescribeBooking())}});
+    res = JsonAnswer({{"lines", LinesToUtf8(s->booking->host->DescribeBooking())}});
   }
 
-  void CloseSession(const std::string& who, const httplib::Request& req, httplib::Response& res) {
+  void CloseSession(const std::string& who, const HttpRequest& req, HttpResponse& res) {
     auto s = SessionFor(who, req.matches[1]);
     std::lock_guard lock(mutex);
     sessions.erase(s->id);
-    Answer(res, json::object());
+    res = JsonAnswer(json::object());
   }
 
-  void Reset(const std::string&, const httplib::Request& req, httplib::Response& res) {
+  void Reset(const std::string&, const HttpRequest& req, HttpResponse& res) {
     json body = net::BodyObject(req.body);
     std::string trainee = net::TextField(body, "trainee", false), scenario = net::TextField(body, "scenario", false);
     if (!trainee.empty() && !net::IsSafeName(trainee)) throw Refusal{net::kBadRequest, "not a trainee name"};
@@ -342,9 +469,12 @@ struct HostServer::Impl {
     auto wanted = [&](const std::string& t, const std::string& s) {
       return (trainee.empty() || t == trainee) && (scenario.empty() || s == scenario);
     };
-    // The bookings in use and those only kept on disk.
+    // The bookings only kept on disk are reset with the server's lock held, so none of them is
+    // loaded meanwhile; a booking in use is reset under its own lock, between its calls, so a
+    // trainee's write never races the removal of its file.
     std::set<std::pair<std::string, std::string>> keys;
     std::vector<std::shared_ptr<Booking>> loaded;
+    std::vector<std::string> failed;
     {
       std::lock_guard lock(mutex);
       for (const auto& [key, b] : bookings)
@@ -352,80 +482,96 @@ struct HostServer::Impl {
           keys.insert(key);
           loaded.push_back(b);
         }
-    }
-    std::error_code ec;
-    for (const auto& dir : fs::directory_iterator(options.stateDir, ec)) {
-      if (!dir.is_directory(ec)) continue;
-      for (const auto& f : fs::directory_iterator(dir.path(), ec)) {
-        std::string name = f.path().filename().string();
-        const std::string suffix = ".state.json";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-          continue;
-        std::string t = dir.path().filename().string(), s = name.substr(0, name.size() - suffix.size());
-        if (wanted(t, s)) keys.insert({t, s});
+      std::error_code ec;
+      for (const auto& dir : fs::directory_iterator(options.stateDir, ec)) {
+        if (!dir.is_directory(ec)) continue;
+        for (const auto& f : fs::directory_iterator(dir.path(), ec)) {
+          std::string name = f.path().filename().string();
+          const std::string suffix = ".state.json";
+          if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+          std::string t = dir.path().filename().string(), s = name.substr(0, name.size() - suffix.size());
+          if (!wanted(t, s) || bookings.count({t, s})) continue;
+          keys.insert({t, s});
+          if (!ResetTrainingState(StateFile(t, s))) failed.push_back(t + "/" + s);
+        }
       }
     }
-    std::vector<std::string> failed;
-    for (const auto& [t, s] : keys)
-      if (!ResetTrainingState(StateFile(t, s))) failed.push_back(t + "/" + s);
     for (const auto& b : loaded) {
       std::unique_lock lock(b->mutex, std::defer_lock);
       if (!lock.try_lock_for(std::chrono::milliseconds(options.busyWaitMs)))
         throw Refusal{net::kBusy, "the booking of " + b->trainee + " is busy; try again"};
-      ResetTrainingState(b->stateFile);
+      if (!ResetTrainingState(b->stateFile)) failed.push_back(b->trainee + "/" + b->scenario);
       b->host = MakeHost(*b);
     }
-    if (!failed.empty()) throw Refusal{net::kInternal, "cannot remove the state of " + failed.front()};
-    Answer(res, {{"reset", keys.size()}});
+    if (!failed.empty()) {
+      Log("kelmfare-hostd: cannot remove the state of " + failed.front() + " in " + options.stateDir);
+      throw Refusal{net::kInternal, "cannot remove the state of " + failed.front()};
+    }
+    res = JsonAnswer({{"reset", keys.size()}});
   }
 
-  void ActivityReview(const std::string&, const httplib::Request& req, httplib::Response& res) {
-    std::string only = req.get_param_value("trainee");
+  // One page of what the trainees sent, oldest first: the items after `after` (a seq), at most
+  // `limit` (and kActivityPage); "next" is the seq to ask after for the next page, "more" says
+  // whether there is one.
+  void ActivityReview(const std::string&, const HttpRequest& req, HttpResponse& res) {
+    std::string only = req.Param("trainee");
+    auto number = [&](const char* name, uint64_t fallback) -> uint64_t {
+      std::string v = req.Param(name);
+      if (v.empty()) return fallback;
+      if (v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
+        throw Refusal{net::kBadRequest, std::string(name) + " must be a whole number"};
+      return std::stoull(v);
+    };
+    uint64_t after = number("after", 0);
+    size_t limit = static_cast<size_t>(std::clamp<uint64_t>(number("limit", kActivityPage), 1, kActivityPage));
     json out = json::object();
+    uint64_t next = after;
+    bool more = false;
     std::lock_guard lock(mutex);
+    // The oldest items after `after` over every trainee's list, merged by their seq.
+    using Cursor = std::pair<uint64_t, std::pair<const std::string*, size_t>>;  // seq, (trainee, index)
+    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> heads;
     for (const auto& [trainee, list] : activity) {
       if (!only.empty() && trainee != only) continue;
-      json items = json::array();
-      for (const auto& a : list)
-        items.push_back({{"time", a.time}, {"scenario", a.scenario}, {"kind", a.kind}, {"text", a.text}});
-      out[trainee] = std::move(items);
+      auto it = std::upper_bound(list.begin(), list.end(), after,
+                                 [](uint64_t seq, const Activity& a) { return seq < a.seq; });
+      if (it != list.end()) heads.push({it->seq, {&trainee, static_cast<size_t>(it - list.begin())}});
+      if (!only.empty()) out[trainee] = json::array();
     }
-    Answer(res, {{"trainees", out}});
+    for (size_t taken = 0; !heads.empty(); ++taken) {
+      if (taken == limit) {
+        more = true;
+        break;
+      }
+      auto [seq, where] = heads.top();
+      heads.pop();
+      const std::deque<Activity>& list = activity[*where.first];
+      const Activity& a = list[where.second];
+      out[*where.first].push_back(
+          {{"seq", a.seq}, {"time", a.time}, {"scenario", a.scenario}, {"kind", a.kind}, {"text", a.text}});
+      next = a.seq;
+      if (where.second + 1 < list.size()) heads.push({list[where.second + 1].seq, {where.first, where.second + 1}});
+    }
+    res = JsonAnswer({{"trainees", out}, {"next", next}, {"more", more}});
+  }
+
+  void NoSuchCall(const HttpRequest& req, HttpResponse& res) {
+    res = ErrorAnswer(net::kNotFound, "no such call: " + req.method + " " + req.path);
   }
 
   void Routes() {
-    auto& s = *server;
+    HttpFront& f = *front;
     std::string session = std::string("/v1/sessions/") + kIdPattern;
-    using Self = Impl;
-    auto bind = [this](void (Self::*m)(const std::string&, const httplib::Request&, httplib::Response&)) {
-      return [this, m](const std::string& who, const httplib::Request& req, httplib::Response& res) {
-        (this->*m)(who, req, res);
-      };
-    };
-    s.Post("/v1/sessions", Handle(bind(&Self::OpenSession)));
-    s.Post(session + "/entry", Handle(bind(&Self::Entry), false, true));
-    s.Post(session + "/more", Handle(bind(&Self::More), false, true));
-    s.Post(session + "/xml", Handle(bind(&Self::Xml), false, true));
-    s.Get(session + "/booking", Handle(bind(&Self::Describe)));
-    s.Delete(session, Handle(bind(&Self::CloseSession)));
-    s.Post("/v1/admin/reset", Handle(bind(&Self::Reset), true));
-    s.Get("/v1/admin/activity", Handle(bind(&Self::ActivityReview), true));
-
-    // Refusals of the HTTP library itself (unknown path, body too large, ...) in our form;
-    // an unknown path without a valid token is unauthorized, so paths cannot be probed.
-    s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      if (res.status == 404 && !Caller(req)) res.status = 401;
-      net::ErrorKind kind = net::ErrorForStatus(res.status);
-      std::string text = res.status == 413   ? "the request body is larger than 1 MiB"
-                         : res.status == 404 ? "no such call: " + req.method + " " + req.path
-                                             : std::string("the request was refused");
-      res.status = kind.status;
-      res.set_content(net::ErrorBody(kind, text), "application/json");
-    });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-      Refuse(res, net::kInternal, "the server failed on this request");
-    });
+    f.Route("POST", "/v1/sessions", Handle(&Impl::OpenSession));
+    f.Route("POST", session + "/entry", Handle(&Impl::Entry, false, true));
+    f.Route("POST", session + "/more", Handle(&Impl::More, false, true));
+    f.Route("POST", session + "/xml", Handle(&Impl::Xml, false, true));
+    f.Route("GET", session + "/booking", Handle(&Impl::Describe));
+    f.Route("DELETE", session, Handle(&Impl::CloseSession));
+    f.Route("POST", "/v1/admin/reset", Handle(&Impl::Reset, true));
+    f.Route("GET", "/v1/admin/activity", Handle(&Impl::ActivityReview, true));
+    f.Fallback([this](const HttpRequest& req, HttpResponse& res) { NoSuchCall(req, res); });
   }
 };
 
@@ -450,52 +596,39 @@ bool HostServer::Start(std::string& error) {
     error = "cannot create the state folder " + o.stateDir;
     return false;
   }
+  FrontLimits limits;
+  limits.maxHeadBytes = net::kMaxHeadBytes;
+  limits.maxHeaders = net::kMaxHeaders;
+  limits.maxBody = net::kMaxBodyBytes;
+  limits.requestSeconds = o.requestSeconds;
+  limits.idleSeconds = net::kIdleSeconds;
+  limits.writeSeconds = net::kServerTimeoutSeconds;
+  limits.maxConnections = std::max(1, o.maxConnections);
+  limits.maxPerAddress = std::max(1, o.maxConnectionsPerAddress);
+  limits.workers = std::max(1, o.threads);
+  limits.failuresFree = std::max(0, o.failuresFree);
+  limits.failureDelayMs = std::max(0, o.failureDelayMs);
+  m.front = std::make_unique<HttpFront>(
+      limits, [&m](const HttpRequest& head) { return m.Admit(head); }, FrontRefusal,
+      [&m](const std::string& text) { m.Log(text); });
   if (!o.certFile.empty() || !o.keyFile.empty()) {
-    auto tls = std::make_unique<TlsServer>(o.certFile.c_str(), o.keyFile.c_str());
-    if (!tls->is_valid()) {
-      error = "cannot use the certificate " + o.certFile + " with the key " + o.keyFile;
-      return false;
-    }
-    m.server = std::move(tls);
-  } else {
-    m.server = std::make_unique<PlainServer>();
+    if (!m.front->UseTls(o.certFile, o.keyFile, error)) return false;
   }
-  httplib::Server& s = *m.server;
-  int threads = std::max(1, o.threads);
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  s.set_payload_max_length(net::kMaxBodyBytes);
-  s.set_tcp_nodelay(true);
-  s.set_read_timeout(net::kServerTimeoutSeconds, 0);
-  s.set_write_timeout(net::kServerTimeoutSeconds, 0);
-  // An idle connection closes soon: each one holds a thread, and stopping waits for them.
-  s.set_keep_alive_timeout(net::kKeepAliveSeconds);
-  s.set_keep_alive_max_count(100000);
   m.Routes();
-  if (o.port == 0) {
-    m.port = s.bind_to_any_port(o.address);
-    if (m.port <= 0) {
-      error = "cannot listen on " + o.address;
-      return false;
-    }
-  } else {
-    if (!s.bind_to_port(o.address, o.port)) {
-      error = "cannot listen on " + o.address + ":" + std::to_string(o.port);
-      return false;
-    }
-    m.port = o.port;
-  }
-  if (auto* tls = dynamic_cast<TlsServer*>(&s))
-    tls->Widen(kBacklog);
-  else if (auto* plain = dynamic_cast<PlainServer*>(&s))
-    plain->Widen(kBacklog);
-  m.thread = std::thread([&s] { s.listen_after_bind(); });
+  if (!m.front->Bind(o.address, o.port, error)) return false;
+  m.port = m.front->Port();
+  m.front->Start();
   return true;
 }
 
-void HostServer::Stop() {
+bool HostServer::Stop() {
   Impl& m = *impl_;
-  if (m.server) m.server->stop();
-  if (m.thread.joinable()) m.thread.join();
+  if (!m.front) return true;
+  // Waits for a booking and answer delays end at once; calls already working finish.
+  m.stopping = true;
+  bool finished = m.front->Stop(std::chrono::milliseconds(m.options.shutdownGraceMs));
+  m.front.reset();
+  return finished;
 }
 
 int HostServer::Port() const { return impl_->port; }
