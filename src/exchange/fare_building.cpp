@@ -214,10 +214,10 @@ std::string ExchangePreviewText(FrmExch& w) {
   // the agent says Yes.
   for (const auto& [k, e] : w.EarlierExchanges()) {
     const std::string warning = FrmExch::AlreadyExchangedText(e) + " Exchange asks before sending anything.";
-    auto it = std::find_if(blocks.begin(), blocks.end(),
-                           [&](const PreviewBlock& b) { return b.title == grid.sheet(k).name; });
+    const std::string& title = grid.sheet(k).name;  // named outside the lambda: clang cannot capture k
+    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const PreviewBlock& b) { return b.title == title; });
     if (it == blocks.end())
-      blocks.push_back({grid.sheet(k).name, {}, {warning}});
+      blocks.push_back({title, {}, {warning}});
     else
       it->warnings.insert(it->warnings.begin(), warning);
   }
