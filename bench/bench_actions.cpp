@@ -1,7 +1,7 @@
 // The agent's actions on the generated group booking (9 passengers, 16 segments, F filed
 // fares), each window driven through its Qt view (offscreen) as the agent drives it: open a
 // window from the main menu, retrieve the exchange sheets, edit, switch and save a filed fare,
-// quote. Every run reports
+// quote; and the fare checks of every modify-fare sheet. Every run reports
 //   program_ms     the action's time without the time spent inside the host's objects;
 //   bare_parse_ms  a bare pugixml parse of the XML answers the action received, plus the
 //                  splitting of its terminal answers into lines: the floor of reading them;
@@ -25,6 +25,7 @@
 #include "bench_views.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "farefile/frmff.h"
 #include "forms/controls.h"
 #include "forms/desktop.h"
 #include "forms/form.h"
@@ -253,5 +254,53 @@ void BM_Quote(benchmark::State& state) {
       [](Session& s) { return ExpectShown(s, "FrmFF"); }, {3, false});
 }
 BENCHMARK(BM_Quote)->Apply(Sizes);
+
+// The fare checks of every sheet of the 99 filed fares, as the modify-fare window runs them
+// before a save (each sheet gathered and checked with the agency's switches), against the
+// window's open measured in the same iterations: check_ms, open_program_ms and
+// check_to_open (goal: at most 0.1).
+void BM_FareCheck(benchmark::State& state) {
+  const int fares = static_cast<int>(state.range(0));
+  double checkTime = 0, openTime = 0;
+  size_t sheets = 0;
+  std::string problem;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<Session>(fares);
+    s->host->time = HostTime{};
+    const auto opened = Clock::now();
+    OpenModify(*s);
+    openTime += std::chrono::duration<double>(Clock::now() - opened).count() - s->host->time.seconds;
+    auto& w = s->Window<kf::FrmFF>("FrmFF");
+    const int count = w.farFF.grid.SheetCount();
+    size_t findings = 0;
+    void* large = std::malloc(4096);  // as in RunAction: freed blocks merged before the timing
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    for (int k = 1; k <= count; ++k) {
+      const kf::farecheck::FareCheckResult r = w.CheckSheetFare(k);
+      findings += r.failures.size() + (r.notChecked.empty() ? 0 : 1);
+    }
+    checkTime += std::chrono::duration<double>(Clock::now() - start).count();
+    state.PauseTiming();
+    sheets = static_cast<size_t>(count);
+    if (findings > 0) problem = "the group booking's fares do not pass the checks";
+    if (count != fares) problem = "expected " + std::to_string(fares) + " sheets";
+    s.reset();
+    state.ResumeTiming();
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["check_ms"] = 1000.0 * checkTime / n;
+  state.counters["open_program_ms"] = 1000.0 * openTime / n;
+  state.counters["check_to_open"] = openTime > 0 ? checkTime / openTime : 0;
+  state.counters["sheets"] = static_cast<double>(sheets);
+}
+BENCHMARK(BM_FareCheck)->Arg(99)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,12 @@
 # Runs one script through the program and compares its transcript with NAME.expected.
+# A NAME.ini beside the script is the run's agency settings file (--settings).
 string(REGEX REPLACE "\\.kfs$" ".expected" expected_file "${SCRIPT}")
-execute_process(COMMAND ${PROGRAM} --script ${SCRIPT}
+string(REGEX REPLACE "\\.kfs$" ".ini" settings_file "${SCRIPT}")
+set(settings_option "")
+if(EXISTS ${settings_file})
+  set(settings_option --settings ${settings_file})
+endif()
+execute_process(COMMAND ${PROGRAM} --script ${SCRIPT} ${settings_option}
                 OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "kelmfare --script ${SCRIPT} exited ${rc}\n${errors}\n${actual}")

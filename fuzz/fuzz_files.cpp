@@ -1,5 +1,5 @@
-// The readers of files from outside: scenario, tape, training state and dat32com.ini.
-// KF_FUZZ_FILE 1 scenario, 2 tape, 3 training state, 4 dat32com.ini.
+// The readers of files from outside: scenario, tape, training state and the settings files.
+// KF_FUZZ_FILE 1 scenario, 2 tape, 3 training state, 4 dat32com.ini (and kelmfare.ini written).
 #include <stdlib.h>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "forms/agency_settings.h"
 #include "host/settings.h"
 #include "training/scenario.h"
 #include "training/state.h"
@@ -53,8 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return std::string(mkdtemp(pattern)) + "/dat32com.ini";
     }();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    (void)kf::ReadIniValue(path, "DefaultConnection", "UsesSpecialCharacters");
+    const std::string before = kf::ReadIniValue(path, "DefaultConnection", "UsesSpecialCharacters");
     (void)kf::ReadIniValue(path, "", "");
+    // Writing the agency's settings into the file: they read back, and what others keep there
+    // reads as it did.
+    kf::AgencySettings agency;
+    agency.receivedFrom = "jones";
+    const std::string written = kf::AgencySettingsText(text, agency);
+    if (kf::ReadAgencySettingsText(written).settings != agency) abort();
+    if (kf::FindIniValue(written, "DefaultConnection", "UsesSpecialCharacters").value_or("") != before) abort();
+    (void)kf::ReadAgencySettingsText(text);
 #endif
   } catch (const std::exception&) {
     // Refused with a message: what a bad file must give.

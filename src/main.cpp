@@ -17,6 +17,8 @@
 #include "common/codepage.h"
 #include "common/environment.h"
 #include "common/platform.h"
+#include "common/text.h"
+#include "forms/agency_settings.h"
 #include "forms/desktop.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
@@ -53,16 +55,18 @@ int RunGui(int argc, char** argv, const kf::Options& chosen) {
   std::string guideFolder = kf::BundledFolder("guide");
   if (!guideFolder.empty()) env.helpFile = kf::JoinPath(guideFolder, "index.html");
 
+  // The agency's settings: the file named, else kelmfare.ini in the settings folder.
+  const std::string agencyFile = options.settingsFile.empty() ? kf::DefaultProgramIni() : options.settingsFile;
+  const kf::AgencySettingsRead agency = kf::ReadAgencySettings(agencyFile);
+
   kf::GuiDesktop desktop;
   desktop.SetGuide(env.helpFile);
   kf::GuiDesktop::AboutInfo about;
   about.version = KF_VERSION;
   about.host = kf::HostDescription(options);
-  about.folders = {{"Program", kf::ExecutableFolder()},
-                   {"Settings (dat32com.ini)", kf::DefaultSettingsFolder()},
-                   {"Logs", env.logFolder},
-                   {"Fare history", env.historyFolder},
-                   {"Scenarios", kf::BundledFolder("scenarios")},
+  about.folders = {{"Program", kf::ExecutableFolder()}, {"Settings (dat32com.ini)", kf::DefaultSettingsFolder()},
+                   {"Agency settings", agencyFile},     {"Logs", env.logFolder},
+                   {"Fare history", env.historyFolder}, {"Scenarios", kf::BundledFolder("scenarios")},
                    {"User guide", guideFolder}};
   if (options.hostKind == "training")
     about.folders.emplace_back("Training state", kf::DefaultTrainingStateFile(options.hostFile));
@@ -81,9 +85,16 @@ int RunGui(int argc, char** argv, const kf::Options& chosen) {
   kf::BusyHostFactory busyHost(*host, [&desktop] { desktop.HostWork(); });
   kf::Context ctx(busyHost, desktop, env);
   ctx.actions = dynamic_cast<kf::RecordingHost*>(host.get());
+  ctx.agency = agency.settings;
+  ctx.agencySettingsFile = agencyFile;
   kf::RegisterForms(ctx);
   ctx.forms.Show("FrmMain");
   desktop.RefreshViews();
+  // A refused value keeps its default until the agent corrects it in the Settings window.
+  if (!agency.problems.empty())
+    desktop.MsgBox(kf::Utf8ToCp1252(agencyFile) + ":\r" + kf::Join(agency.problems, "\r") +
+                       "\rThe defaults are used instead; correct them in Settings.",
+                   kf::mb::kExclamation, "Kelm Fare Settings");
   int rc = app.exec();
   desktop.DropViews();
   return rc;
@@ -106,7 +117,8 @@ int main(int argc, char** argv) {
       std::cerr << "kelmfare: " << options.error << "\n";
       return 2;
     case kf::Options::Mode::Script:
-      return kf::RunScript(options.script, std::cout, std::cerr, options.tokenFile, options.recordFile);
+      return kf::RunScript(options.script, std::cout, std::cerr, options.tokenFile, options.recordFile,
+                           options.settingsFile);
     case kf::Options::Mode::History: {
       std::string warnings;
       std::cout << kf::HistoryText(kf::DefaultHistoryFolder(), options.historyLocator, warnings);

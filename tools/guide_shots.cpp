@@ -73,6 +73,7 @@ class Session {
     ctx_.reset();
   }
   kf::view::FormView& View(const std::string& form) { return *desktop_.ViewOf(*ctx_->forms.Get(form)); }
+  kf::Context& Ctx() { return *ctx_; }
   void Click(const std::string& form, const char* control) {
     QWidget* w = View(form).WidgetFor(control);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) QTest::mouseClick(b, Qt::LeftButton);
@@ -145,6 +146,21 @@ int main(int argc, char** argv) {
     s.Enlarge("FrmFF", 220, 120);
     s.GoToCell("FrmFF", "farFF", 7, 2);
     s.Save("FrmFF", file("modify-enlarged"));
+  }
+  {
+    // The Settings window as an agent sees it, naming the usual file (nothing is written).
+    Session s("");
+    s.Ctx().agencySettingsFile = "/home/agent/.config/kelmfare/kelmfare.ini";
+    s.Click("FrmMain", "cmdSettings");
+    s.Save("FrmSettings", file("settings"));
+  }
+  {
+    // The fare checks in the entry preview: a fare entered with a wrong total, one change made.
+    Session s("farecheck.json");
+    s.Click("FrmMain", "cmdModify");
+    s.Edit("FrmFF", "farFF", 11, 2, "23K");
+    s.Click("FrmFF", "chkPreview");
+    s.Save("FrmFF", file("fare-check"));
   }
   {
     Session s("");

@@ -87,6 +87,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.fromDesktop = true;
     } else if (a == "--reset-training") {
       o.mode = Options::Mode::ResetTraining;
+    } else if (a == "--settings") {
+      if (!value(o.settingsFile) || o.settingsFile.empty()) return fail("--settings needs the agency settings file");
     } else if (a == "--token-file") {
       if (!value(o.tokenFile)) return fail("--token-file needs a file");
     } else {
@@ -111,6 +113,8 @@ std::string HelpText() {
          "                           host once it names them)\n"
          "  --delay MS               make the training host answer after MS milliseconds\n"
          "  --script FILE            run a script headless and print its transcript\n"
+         "  --settings FILE          the agency settings (default: kelmfare.ini in the settings folder;\n"
+         "                           a script run uses the defaults unless FILE is named)\n"
          "  --record FILE            record every host entry and answer of the session as a tape\n"
          "                           (replay it with --host tape:FILE)\n"
          "  --history [LOCATOR]      print the fare history of a booking (all bookings when none),\n"

@@ -20,9 +20,12 @@ struct Options {
   std::string script;
   std::string recordFile;      // --record: the session's tape goes there
   std::string historyLocator;  // --history LOCATOR (empty: all bookings)
-  int answerDelayMs = -1;      // training host answer delay; -1: the scenario's own
-  bool fromDesktop = false;    // started from the desktop entry: logs go to the user's data folder
-  std::string error;           // Mode::Error
+  // --settings: the agency settings file (empty: kelmfare.ini in the settings folder; a script
+  // run reads none unless one is named)
+  std::string settingsFile;
+  int answerDelayMs = -1;    // training host answer delay; -1: the scenario's own
+  bool fromDesktop = false;  // started from the desktop entry: logs go to the user's data folder
+  std::string error;         // Mode::Error
 };
 
 Options ParseCommandLine(const std::vector<std::string>& args);

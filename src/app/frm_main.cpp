@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 
 #include "app/command_line.h"
+#include "app/frm_settings.h"
 #include "common/codepage.h"
 #include "common/environment.h"
 #include "common/errors.h"
@@ -19,8 +20,9 @@ FrmMain::FrmMain(Context& ctx)
       cmdModify(Add<Button>("cmdModify")),
       cmdExch(Add<Button>("cmdExch")),
       cmdHistory(Add<Button>("cmdHistory")),
-      cmdReport(Add<Button>("cmdReport")) {
-  // The GUI adds its About button under the report button and, at the bottom, the host in use.
+      cmdReport(Add<Button>("cmdReport")),
+      cmdSettings(Add<Button>("cmdSettings")) {
+  // The GUI adds its About button under the settings button and, at the bottom, the host in use.
   geo = {0, 0, 2820, kHeight};
   // The menu never waits for the host: no status line.
   statusLine = false;
@@ -30,16 +32,20 @@ FrmMain::FrmMain(Context& ctx)
   cmdModify.geo = {480, 1020, 1815, 495};
   cmdExch.caption = "Exchange";
   cmdExch.geo = {480, 1800, 1815, 495};
-  // The fare history and the problem report below the three tasks, as wide as the longest caption.
+  // The fare history, the problem report and the settings below the three tasks, as wide as the
+  // longest caption.
   cmdHistory.caption = "History";
   cmdHistory.geo = {255, 2520, 2265, 405};
   cmdReport.caption = "Save a problem report";
   cmdReport.geo = {255, 3030, 2265, 405};
+  cmdSettings.caption = "Settings";
+  cmdSettings.geo = {255, 3540, 2265, 405};
   cmdQuote.onClick = [this] { Open("frmquote"); };
   cmdModify.onClick = [this] { Open("FrmFF"); };
   cmdExch.onClick = [this] { Open("frmexch"); };
   cmdHistory.onClick = [this] { Open("FrmHistory"); };
   cmdReport.onClick = [this] { cmdReport_Click(); };
+  cmdSettings.onClick = [this] { Open("FrmSettings"); };
 }
 
 void FrmMain::cmdReport_Click() {
@@ -92,6 +98,7 @@ void RegisterForms(Context& ctx) {
   ctx.forms.Register("FrmFF", [&ctx] { return std::make_unique<FrmFF>(ctx); });
   ctx.forms.Register("frmexch", [&ctx] { return std::make_unique<FrmExch>(ctx); });
   ctx.forms.Register("FrmHistory", [&ctx] { return std::make_unique<FrmHistory>(ctx); });
+  ctx.forms.Register("FrmSettings", [&ctx] { return std::make_unique<FrmSettings>(ctx); });
 }
 
 }  // namespace kf

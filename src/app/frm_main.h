@@ -1,5 +1,5 @@
 // The main menu: three buttons, each showing its task window and hiding the menu; below
-// them the fare history and the problem report.
+// them the fare history, the problem report and the agency's settings.
 #pragma once
 #include "forms/form.h"
 
@@ -17,16 +17,17 @@ class FrmMain : public Form {
   Button& cmdExch;
   Button& cmdHistory;
   Button& cmdReport;
+  Button& cmdSettings;
 
   // "Save a problem report": asks for a new folder and saves the report into it.
   void cmdReport_Click();
 
-  // Height (twips): the task buttons, History, the report, then the GUI's About button and the
-  // line naming the host in use.
-  static constexpr int kHeight = 4665;
+  // Height (twips): the task buttons, History, the report, the settings, then the GUI's About
+  // button and the line naming the host in use.
+  static constexpr int kHeight = 5175;
   // Where the GUI places its About button and the host line (twips: left, top, width, height).
-  static constexpr int kAboutTop = 3540;
-  static constexpr int kHostTop = 4035;
+  static constexpr int kAboutTop = 4050;
+  static constexpr int kHostTop = 4545;
 
  private:
   void Open(const std::string& window);

@@ -14,9 +14,11 @@
 #include "app/frm_main.h"
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/files.h"
 #include "common/number.h"
 #include "common/platform.h"
 #include "common/text.h"
+#include "forms/agency_settings.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
 #include "host/transcript.h"
@@ -135,7 +137,8 @@ int ToInt(const std::string& s, const char* what) {
 
 class Runner {
  public:
-  Runner(std::string path, std::ostream& out, std::ostream& err, std::string tokenFile, const std::string& recordFile)
+  Runner(std::string path, std::ostream& out, std::ostream& err, std::string tokenFile, const std::string& recordFile,
+         const std::string& settingsText)
       : path_(std::move(path)), tokenFile_(std::move(tokenFile)), err_(err), transcript_(out), desktop_(transcript_) {
     folder_ = fs::path(path_).parent_path().string();
     settingsFolder_ = MakeTempFolder("kelmfare-script-");
@@ -154,8 +157,12 @@ class Runner {
     r.problem = [&err](const std::string& text) { err << "kelmfare: " << text << "\n"; };
     session_ = std::make_unique<RecordingHost>(proxy_, std::move(r));
     recording_ = std::make_unique<RecordingHostFactory>(*session_, transcript_);
+    // The run's agency settings live in its own folder: the named file's copy, else none.
+    agencyFile_ = settingsFolder_ + kAgencySettingsFileName;
+    if (!settingsText.empty()) WriteFileAtomic(agencyFile_, settingsText);
     ctx_ = std::make_unique<Context>(*recording_, desktop_, env_);
     ctx_->actions = session_.get();
+    LoadAgencySettings();
     RegisterForms(*ctx_);
   }
   ~Runner() {
@@ -171,6 +178,7 @@ class Runner {
     retired_.push_back(std::move(ctx_));  // its windows may still be referenced while unwinding
     ctx_ = std::make_unique<Context>(*recording_, desktop_, env);
     ctx_->actions = session_.get();
+    LoadAgencySettings();  // as saved in the Settings window before the program ended
     RegisterForms(*ctx_);
     desktop_.answers.clear();
     ctx_->forms.Show("FrmMain");
@@ -281,6 +289,11 @@ class Runner {
     }
   }
 
+  void LoadAgencySettings() {
+    ctx_->agencySettingsFile = agencyFile_;
+    ctx_->agency = ReadAgencySettings(agencyFile_).settings;
+  }
+
   void SetClock(const std::string& text) {
     int y, mo, d, h, mi, s;
     char t;
@@ -321,11 +334,14 @@ class Runner {
       if (a.size() != n) throw ScriptError(std::string("usage: ") + usage);
     };
     if (cmd == "open") {
-      need(2, "open quote | modify | exchange | history");
-      static const std::map<std::string, std::string> buttons = {
-          {"quote", "cmdQuote"}, {"modify", "cmdModify"}, {"exchange", "cmdExch"}, {"history", "cmdHistory"}};
+      need(2, "open quote | modify | exchange | history | settings");
+      static const std::map<std::string, std::string> buttons = {{"quote", "cmdQuote"},
+                                                                 {"modify", "cmdModify"},
+                                                                 {"exchange", "cmdExch"},
+                                                                 {"history", "cmdHistory"},
+                                                                 {"settings", "cmdSettings"}};
       auto it = buttons.find(a[1]);
-      if (it == buttons.end()) throw ScriptError("usage: open quote | modify | exchange | history");
+      if (it == buttons.end()) throw ScriptError("usage: open quote | modify | exchange | history | settings");
       Form* menu = ctx_->forms.Get("FrmMain");
       if (!menu || !menu->visible) throw ScriptError("the main menu is no longer shown");
       auto* b = static_cast<Button*>(menu->Find(it->second));
@@ -465,7 +481,7 @@ class Runner {
     (void)f;
   }
 
-  std::string path_, tokenFile_, folder_, settingsFolder_;
+  std::string path_, tokenFile_, folder_, settingsFolder_, agencyFile_;
   std::ostream& err_;
   StreamTranscript transcript_;
   ScriptDesktop desktop_;
@@ -487,7 +503,19 @@ class Runner {
 }  // namespace
 
 int RunScript(const std::string& path, std::ostream& out, std::ostream& err, const std::string& tokenFile,
-              const std::string& recordFile) {
+              const std::string& recordFile, const std::string& settingsFile) {
+  // A named settings file must be readable and hold only values that are taken.
+  std::string settingsText;
+  if (!settingsFile.empty()) {
+    std::string reason;
+    if (!TryReadFileText(settingsFile, settingsText, reason)) {
+      err << settingsFile << ": cannot read the settings: " << reason << "\n";
+      return 2;
+    }
+    const AgencySettingsRead read = ReadAgencySettingsText(settingsText);
+    for (const std::string& p : read.problems) err << settingsFile << ": " << Cp1252ToUtf8(p) << "\n";
+    if (!read.problems.empty()) return 2;
+  }
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     err << path << ": cannot read the script: it is a folder, not a file\n";
@@ -509,7 +537,7 @@ int RunScript(const std::string& path, std::ostream& out, std::ostream& err, con
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  Runner runner(path, out, err, tokenFile, recordFile);
+  Runner runner(path, out, err, tokenFile, recordFile, settingsText);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string t = Trim(lines[i]);
     if (t.empty() || t[0] == '#') continue;

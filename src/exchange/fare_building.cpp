@@ -9,6 +9,7 @@
 #include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "forms/entry_preview.h"
+#include "forms/fare_check_box.h"
 #include "forms/host_calls.h"
 #include "host/settings.h"
 
@@ -148,6 +149,45 @@ ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, c
   return plan;
 }
 
+farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator) {
+  farecheck::FareCheckInput in;
+  int r = 1;
+  for (; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
+    const std::string flight = RowLabel(sheet, r);
+    if (flight.empty()) continue;  // a segment number no segment holds
+    if (Contains(flight, "ARNK")) {
+      in.itinerary.push_back({"", "", true, false});
+      continue;
+    }
+    // The stored fare's own segments carry their position; a flown one is hidden.
+    const bool own = !sheet.Text(kColSegmentPosition, r).empty() && !sheet.RowHidden(r);
+    in.itinerary.push_back({sheet.Text(kBoard.visible, r), sheet.Text(kOff.visible, r), false, !own});
+  }
+  for (; r <= sheet.MaxRows(); ++r) {
+    const std::string label = RowLabel(sheet, r);
+    if (label == kFareCalcLabel) {
+      in.fareCalculation = sheet.Text(kFareCalc.visible, r);
+      const std::string& old = sheet.Text(kFareCalc.oldTicket, r);
+      in.totalBelongsToFare = old.empty() || in.fareCalculation != old || old == sheet.Text(kFareCalc.loaded, r);
+    } else if (label == kNewTaxesLabel) {
+      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
+        if (!Trim(sheet.Text(c, r)).empty()) in.taxes.push_back(WithPoint(sheet.Text(c, r), decimalSeparator));
+    } else if (label == kOldAmountLabel) {
+      in.rateOfExchange = sheet.Text(kRoeOrTourCode.visible, r);
+    } else if (label == kNewAmountLabel) {
+      in.baseFare = WithPoint(sheet.Text(kBaseFare.visible, r), decimalSeparator);
+      in.equivalent = WithPoint(sheet.Text(kEquivalent.visible, r), decimalSeparator);
+    }
+  }
+  return in;
+}
+
+namespace {
+farecheck::FareCheckResult CheckSheetFare(const Context& ctx, const Sheet& sheet) {
+  return farecheck::CheckFare(ExchangeFareCheckInput(sheet, ctx.env.decimalSeparator), ctx.agency.checks);
+}
+}  // namespace
+
 std::string ExchangePreviewText(FrmExch& w) {
   Context& ctx = w.ctx();
   const Grid& grid = w.farTicket.grid;
@@ -162,6 +202,7 @@ std::string ExchangePreviewText(FrmExch& w) {
     for (const ExchangeSend& send : plan.sends) {
       PreviewBlock b;
       b.title = grid.sheet(send.sheet).name;
+      b.warnings = FareCheckPreviewLines(CheckSheetFare(ctx, grid.sheet(send.sheet)));
       if (TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum)) b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
       if (TaxTotalIncomplete(send.e.zpTax, send.e.zpSum)) b.warnings.push_back("NEED TOTAL TAX FOR BREAKDOWN ZP");
       b.entries = send.e.entries;
@@ -174,10 +215,10 @@ std::string ExchangePreviewText(FrmExch& w) {
   // the agent says Yes.
   for (const auto& [k, e] : w.EarlierExchanges()) {
     const std::string warning = FrmExch::AlreadyExchangedText(e) + " Exchange asks before sending anything.";
-    auto it = std::find_if(blocks.begin(), blocks.end(),
-                           [&](const PreviewBlock& b) { return b.title == grid.sheet(k).name; });
+    const std::string& title = grid.sheet(k).name;  // named outside the lambda: clang cannot capture k
+    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const PreviewBlock& b) { return b.title == title; });
     if (it == blocks.end())
-      blocks.push_back({grid.sheet(k).name, {}, {warning}});
+      blocks.push_back({title, {}, {warning}});
     else
       it->warnings.insert(it->warnings.begin(), warning);
   }
@@ -187,7 +228,7 @@ std::string ExchangePreviewText(FrmExch& w) {
     const std::string t = grid.sheet(s).Text(kColTicket, 1);
     if (!t.empty()) tickets += (tickets.empty() ? "" : ", ") + t;
   }
-  steps = {"end the transaction (r.sordane, ER)",
+  steps = {"end the transaction (" + ctx.agency.ReceivedFromEntry() + ", ER)",
            "ticket modifiers for tickets " + (tickets.empty() ? std::string("(none)") : tickets) +
                ", exchange mask filled with the paid taxes, additional collection checked",
            "tour code or net fare added, transaction ended",
@@ -216,6 +257,11 @@ void FrmExch::CmdCalc_Click() {
     text += CR + "Exchanging again writes their fares and ticket modifiers a second time." + CR + "Exchange again?";
     if (ctx.desktop.MsgBox(text, mb::kYesNoQuestion + mb::kDefaultButton2, "Kelm Exchange") != vbYes) return;
   }
+  // A fare that does not add up is shown before anything goes out; OK writes it as it is.
+  std::vector<SheetFareCheck> checks;
+  for (const ExchangeSend& send : plan.sends)
+    checks.push_back({grid.sheet(send.sheet).name, CheckSheetFare(ctx, grid.sheet(send.sheet))});
+  if (!ConfirmFareChecks(ctx.desktop, checks, "writes")) return;
 
   ActionScope history(ctx, "frmexch", "fare building");
   int done = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "farecheck/fare_check.h"
 #include "grid/grid.h"
 
 namespace kf {
@@ -36,6 +37,11 @@ struct ExchangePlan {
   int refusalCode = 0;
 };
 ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator);
+
+// A sheet's fare calculation, new amounts, new taxes and itinerary for the fare checks. A
+// calculation kept from the old ticket (the FC option) is not held against the new amounts;
+// flown segments and segments outside the stored fare may stand in the calculation or not.
+farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator);
 
 // The entry preview of the exchange window: the plan's entries per sheet, the checks that would
 // stop them, and the later stage as the steps it will take.

@@ -98,7 +98,7 @@ CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
   return out;
 }
 
-void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair) {
+void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair, const std::string& currency) {
   // Fields 1 to 7: the first seven paid taxes; field 8: the rest summed as one XT tax.
   std::vector<std::string> fields;
   Decimal rest;
@@ -129,7 +129,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
   const int oldRow = sheet.MaxRows() - 3;
   std::string oldFare = sheet.Text(exch::kEquivalent.visible, oldRow);
   if (oldFare.empty()) oldFare = sheet.Text(exch::kBaseFare.visible, oldRow);
-  mask = WriteAt(mask, 525, "USD" + Format0Dot00(Val(Mid(oldFare, 4))));
+  mask = WriteAt(mask, 525, currency + Format0Dot00(Val(Mid(oldFare, 4))));
 }
 
 }  // namespace kf

@@ -24,7 +24,9 @@ struct CollectableTaxes {
 // The new taxes still to collect after the paid ones, for the new filed fare.
 CollectableTaxes CollectableTaxesOf(const Sheet& sheet);
 
-// Fills the exchange mask's tax area, city pair and old fare from the sheet's paid taxes.
-void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair);
+// Fills the exchange mask's tax area, city pair and old fare from the sheet's paid taxes; the
+// old fare is written in the agency's currency.
+void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair,
+                      const std::string& currency = "USD");
 
 }  // namespace kf

@@ -132,8 +132,9 @@ class TicketModifierStage {
 
   // Ends the transaction; the answer to "ER" must show the booking's record locator.
   bool CloseBooking() {
-    LogEntry("R.SORDANE");
-    Send("r.sordane");
+    const std::string receivedFrom = ctx_.agency.ReceivedFromEntry();
+    LogEntry(UCase(receivedFrom));
+    Send(receivedFrom);
     for (;;) {
       LogEntry("ER");
       std::string answer = Send("ER");
@@ -174,7 +175,7 @@ class TicketModifierStage {
     if (!StartsWith(mask.text, kExchangeMaskStart)) return StopWith(mask.text, "Error", modifier);
 
     std::string filled = Mid(mask.text, 2);
-    FillExchangeMask(filled, sheet, cityPair);
+    FillExchangeMask(filled, sheet, cityPair, ctx_.agency.currency);
     filled = Left(filled, static_cast<long>(filled.size()) - 1);
     Log(InMaskLines(filled));
     terminal_->MakeEntry("<FORMAT>" + filled + "</FORMAT>");
@@ -195,7 +196,7 @@ class TicketModifierStage {
       if (newNet.IsZero())
         entry = "TMU" + fare + "TC" + tourCode;
       else
-        entry = "TMU" + fare + "NFUSD" + Format0Dot00(newNet - oldNet) + "/AI-" + tourCode;
+        entry = "TMU" + fare + "NF" + ctx_.agency.currency + Format0Dot00(newNet - oldNet) + "/AI-" + tourCode;
       std::string answer = Send(entry);
       LogEntry(entry);
       if (!StartsWith(answer, kModifiersUpdated)) return StopWith(answer, "Error", entry);
@@ -358,7 +359,7 @@ class TicketModifierStage {
 
   void QueueAndReturnHome(const WorkArea& home) {
     Progress("Queue");
-    const std::string entry = "QEM/SGN";
+    const std::string entry = ctx_.agency.queueEntry;
     std::string failure;
     try {
       terminal_->MakeEntry("<FORMAT>" + entry + "</FORMAT>");

@@ -6,6 +6,8 @@
 
 #include "booking/filed_fare_model.h"
 #include "common/number.h"
+#include "farecheck/fare_check.h"
+#include "forms/fare_check_box.h"
 #include "forms/form.h"
 
 namespace kf {
@@ -66,6 +68,12 @@ class FrmFF : public Form {
     std::string refusal;
   };
   SavePlan BuildSaveEntries(const std::string& separator, char decimalSeparator);
+  // A sheet's fare calculation, amounts, taxes and segments for the fare checks.
+  static farecheck::FareCheckInput FareCheckInputOf(const Sheet& s, char decimalSeparator);
+  // The fare checks of one sheet, with the agency's switches.
+  farecheck::FareCheckResult CheckSheetFare(int sheet);
+  // The fare checks of the sheets the plan saves, in its order.
+  std::vector<SheetFareCheck> CheckFares(const SavePlan& plan);
   // Fills txtPreview with what Save would send now (when it is shown).
   void RefreshPreview();
 

@@ -206,6 +206,44 @@ FrmFF::SavePlan FrmFF::BuildSaveEntries(const std::string& separator, char decim
   return plan;
 }
 
+farecheck::FareCheckInput FrmFF::FareCheckInputOf(const Sheet& s, char decimalSeparator) {
+  auto text = [&s](int col, int row) -> const std::string& { return s.At(col, row).text; };
+  farecheck::FareCheckInput in;
+  bool segmentRows = true;  // the rows above the first FARE row
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
+    const std::string l = Trim(text(kRowLabel, r));
+    if (l == kFareLabel) segmentRows = false;
+    if (segmentRows) {
+      if (l == "ARNK")
+        in.itinerary.push_back({"", "", true, false});
+      else if (!text(kDeparture, r).empty())
+        in.itinerary.push_back({text(kDeparture, r), text(kArrival, r), false, false});
+    } else if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+      (l == kFareLabel    ? in.baseFare
+       : l == kEquivLabel ? in.equivalent
+                          : in.rateOfExchange) = WithPoint(text(kAmount, r), decimalSeparator);
+      for (int k = kFirstTax; k <= kLastTax; ++k)
+        if (!Trim(text(k, r)).empty()) in.taxes.push_back(WithPoint(text(k, r), decimalSeparator));
+    } else if (l == kFareCalcLabel) {
+      in.fareCalculation = text(kAmount, r);
+    }
+  }
+  return in;
+}
+
+farecheck::FareCheckResult FrmFF::CheckSheetFare(int sheet) {
+  return farecheck::CheckFare(FareCheckInputOf(farFF.grid.sheet(sheet), ctx_.env.decimalSeparator), ctx_.agency.checks);
+}
+
+std::vector<SheetFareCheck> FrmFF::CheckFares(const SavePlan& plan) {
+  std::vector<SheetFareCheck> checks;
+  for (const SheetSend& send : plan.sends) {
+    const Sheet& s = farFF.grid.sheet(send.sheet);
+    checks.push_back({s.Text(kTag, 0) + " " + s.name, CheckSheetFare(send.sheet)});
+  }
+  return checks;
+}
+
 void FrmFF::RefreshPreview() {
   if (!txtPreview.visible) {
     if (!txtPreview.Text().empty()) txtPreview.SetText("");
@@ -219,6 +257,7 @@ void FrmFF::RefreshPreview() {
     for (const SheetSend& send : plan.sends) {
       PreviewBlock b;
       b.title = g.sheet(send.sheet).Text(kTag, 0) + " " + g.sheet(send.sheet).name;
+      b.warnings = FareCheckPreviewLines(CheckSheetFare(send.sheet));
       if (send.e.fromChanges && TaxTotalIncomplete(send.e.xfTax, send.e.pfcSum))
         b.warnings.push_back("INCOMPLETE PFC INFORMATION EXISTS");
       b.entries = send.e.entries;
@@ -247,6 +286,8 @@ void FrmFF::CmdSave_Click() {
     ctx_.desktop.MsgBox(plan.refusal, mb::kCritical, "Kelm Fare");
     return;
   }
+  // A fare that does not add up is shown before anything goes out; OK saves it as it is.
+  if (!ConfirmFareChecks(ctx_.desktop, CheckFares(plan), "saves")) return;
   const std::vector<SheetSend>& sends = plan.sends;
 
   bool answered = false;

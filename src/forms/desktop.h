@@ -20,6 +20,7 @@ inline constexpr int kRetryCancelCritical = 21;
 inline constexpr int kQuestion = 32;
 inline constexpr int kYesNoQuestion = 36;
 inline constexpr int kExclamation = 48;
+inline constexpr int kOkCancelExclamation = 49;
 inline constexpr int kAbortRetryIgnoreExclamation = 50;
 inline constexpr int kInformation = 64;
 // Added to a code: the second button is the default (Enter, and a script's unanswered box).

@@ -9,6 +9,7 @@
 
 #include "common/environment.h"
 #include "forms/action_log.h"
+#include "forms/agency_settings.h"
 #include "forms/controls.h"
 #include "forms/desktop.h"
 #include "host/host.h"
@@ -59,7 +60,9 @@ struct Context {
   Environment env;
   SharedValues shared;
   FormManager forms;
-  ActionLog* actions = nullptr;  // the session recorder, told of write actions (may be none)
+  ActionLog* actions = nullptr;    // the session recorder, told of write actions (may be none)
+  AgencySettings agency;           // the agency's own settings (kelmfare.ini)
+  std::string agencySettingsFile;  // where the Settings window writes them ("" for nowhere)
 };
 
 class Form {
@@ -77,6 +80,8 @@ class Form {
   // How the window is shown (the views read these; the window's logic does not):
   // Return in a one-line text box presses this button (empty: none);
   std::string defaultButton;
+  // Escape presses this button (empty: none);
+  std::string cancelButton;
   // this text box is shown in the window's status line instead of at its place;
   std::string statusControl;
   // the window has a status line under its controls (a window that never waits for the host

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/errors.h"
@@ -88,20 +90,104 @@ std::string ReadIniValue(const std::string& path, const std::string& section, co
     if (unreadable) *unreadable = path + " cannot be read as a settings file: " + reason;
     return {};
   }
-  const std::string wantedSection = "[" + LCase(section) + "]";
-  const std::string wantedKey = LCase(key) + "=";
+  return FindIniValue(text, section, key).value_or("");
+}
+
+namespace {
+
+// One line of a settings text: where it starts, where its text ends (before CR LF or LF) and
+// where the next line starts.
+struct IniLine {
+  size_t start, end, next;
+};
+
+std::vector<IniLine> IniLines(std::string_view text) {
+  std::vector<IniLine> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    const size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    if (end > pos && text[end - 1] == '\r') --end;
+    lines.push_back({pos, end, next});
+    pos = next;
+  }
+  return lines;
+}
+
+// The reader's walk: for each line, whether it is inside the wanted section and not a
+// section line, and whether it is the key's line.
+struct IniWalk {
+  std::string wantedSection, wantedKey;
   bool inSection = false;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = LCase(Trim(line));
+  // Returns true when the line is a key line of the section (sets found when it is the key).
+  bool Step(std::string_view line, bool& found) {
+    found = false;
+    const std::string t = LCase(Trim(line));
     if (Contains(t, "[")) inSection = false;
     if (t == wantedSection) inSection = true;
-    if (Contains(t, "[") || !inSection) continue;
-    if (StartsWith(t, wantedKey)) return Trim(Mid(Trim(line), static_cast<long>(wantedKey.size()) + 1));
+    if (Contains(t, "[") || !inSection) return false;
+    found = StartsWith(t, wantedKey);
+    return true;
   }
-  return {};
+};
+
+IniWalk WalkFor(const std::string& section, const std::string& key) {
+  return IniWalk{"[" + LCase(section) + "]", LCase(key) + "=", false};
+}
+
+}  // namespace
+
+std::optional<std::string> FindIniValue(std::string_view text, const std::string& section, const std::string& key) {
+  IniWalk walk = WalkFor(section, key);
+  for (const IniLine& l : IniLines(text)) {
+    const std::string_view line = text.substr(l.start, l.end - l.start);
+    bool found = false;
+    walk.Step(line, found);
+    if (found) return Trim(Mid(Trim(line), static_cast<long>(walk.wantedKey.size()) + 1));
+  }
+  return std::nullopt;
+}
+
+std::string SetIniValue(const std::string& text, const std::string& section, const std::string& key,
+                        const std::string& value) {
+  const std::vector<IniLine> lines = IniLines(text);
+  const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  IniWalk walk = WalkFor(section, key);
+  // The key's line, else the last line of the section's first block that is not blank.
+  std::optional<size_t> keyLine, lastInBlock, header;
+  bool firstBlockOver = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = std::string_view(text).substr(lines[i].start, lines[i].end - lines[i].start);
+    const bool wasIn = walk.inSection;
+    bool found = false;
+    const bool inBlock = walk.Step(line, found);
+    if (found) {
+      keyLine = i;
+      break;
+    }
+    if (!header && walk.inSection) header = i;
+    if (header && wasIn && !walk.inSection) firstBlockOver = true;
+    if (inBlock && !firstBlockOver && !Trim(line).empty()) lastInBlock = i;
+  }
+  if (keyLine) {
+    // The key keeps its spelling and the line its indentation; the value is replaced.
+    const IniLine& l = lines[*keyLine];
+    const std::string line = text.substr(l.start, l.end - l.start);
+    const size_t eq = line.find('=');
+    return text.substr(0, l.start) + line.substr(0, eq + 1) + value + text.substr(l.end);
+  }
+  const std::string entry = key + "=" + value + eol;
+  if (header) {
+    const IniLine& after = lines[lastInBlock.value_or(*header)];
+    std::string out = text.substr(0, after.next);
+    if (out.back() != '\n') out += eol;  // the last line had no line end (a lone CR is none)
+    return out + entry + text.substr(after.next);
+  }
+  std::string out = text;
+  if (!out.empty() && out.back() != '\n') out += eol;
+  if (!out.empty() && !Trim(text.substr(lines.back().start, lines.back().end - lines.back().start)).empty()) out += eol;
+  return out + "[" + section + "]" + eol + entry;
 }
 
 std::string SeparatorCharacter(HostFactory& host, std::string* unreadable) {

@@ -279,7 +279,7 @@ std::vector<std::vector<std::string>> ConfirmedAddCollect(TrainingState& st, con
   return OneLine(kUpdated);
 }
 
-// "TMU" & fare & (modifier & "FEX" & ticket | "TC" & code | "NFUSD" & amount & "/AI-" & code)
+// "TMU" & fare & (modifier & "FEX" & ticket | "TC" & code | "NF" & currency & amount & "/AI-" & code)
 std::vector<std::vector<std::string>> TicketModifierEntry(TrainingState& st, const std::string& entry) {
   if (!st.scenario.bookingOpen) return OneLine(kNoBookingLine);
   std::string rest = entry.substr(3);
@@ -297,7 +297,8 @@ std::vector<std::vector<std::string>> TicketModifierEntry(TrainingState& st, con
     RecordModifier(st, fareNumber, rest);
     return OneLine(kUpdated);
   }
-  if (StartsWith(rest, "NFUSD")) {
+  // The net fare in any currency: "NF" & currency & amount & "/AI-" & code.
+  if (StartsWith(rest, "NF") && rest.size() > 5 && IsUpperAZ(rest[2]) && IsUpperAZ(rest[3]) && IsUpperAZ(rest[4])) {
     const long ai = InStr(rest, "/AI-");
     if (ai == 0) return OneLine(kInvalidFormatLine);
     std::string amount = Mid(rest, 6, ai - 6);
@@ -425,7 +426,8 @@ std::optional<std::vector<std::vector<std::string>>> AnswerCompletionEntry(Train
   if (StartsWith(e, "TMU")) return TicketModifierEntry(st, e);
   if (StartsWith(entry, kExchangeMaskStart)) return FilledExchangeMask(st, entry);
   if (StartsWith(entry, kAddCollectStart)) return ConfirmedAddCollect(st, entry);
-  if (StartsWith(e, "QEM/")) {
+  // Queue entries: "QE" & a letter & "/" & the queue ("QEM/SGN").
+  if (StartsWith(e, "QE") && e.size() > 3 && IsUpperAZ(e[2]) && e[3] == '/') {
     if (!st.scenario.bookingOpen) return OneLine(kNoBookingLine);
     const std::string queue = Trim(e.substr(4));
     if (queue.empty()) return OneLine(kInvalidFormatLine);

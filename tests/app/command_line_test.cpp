@@ -87,6 +87,16 @@ TEST(CommandLine, FromDesktopIsAGuiStart) {
   EXPECT_FALSE(ParseCommandLine({}).fromDesktop);
 }
 
+TEST(CommandLine, SettingsFileForGuiAndScripts) {
+  EXPECT_EQ(ParseCommandLine({"--settings", "agency.ini"}).settingsFile, "agency.ini");
+  Options script = ParseCommandLine({"--script", "s.kfs", "--settings", "agency.ini"});
+  EXPECT_EQ(script.mode, Options::Mode::Script);
+  EXPECT_EQ(script.settingsFile, "agency.ini");
+  EXPECT_EQ(ParseCommandLine({}).settingsFile, "");
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--settings"}, {"--settings", ""}})
+    EXPECT_EQ(ParseCommandLine(bad).error, "--settings needs the agency settings file");
+}
+
 TEST(CommandLine, HostDescriptionNamesTheHostInUse) {
   EXPECT_EQ(HostDescription(ParseCommandLine({"--host", "tape:t.json"})), "recorded answers from the tape t.json");
   EXPECT_EQ(HostDescription(ParseCommandLine({"--host", "remote:http://127.0.0.1:8470/shared"})),

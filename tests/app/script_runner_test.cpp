@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -22,10 +23,10 @@ class ScriptRun : public ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
   void WriteFile(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
-  int Run(const std::string& script) {
+  int Run(const std::string& script, const std::string& settingsFile = "") {
     WriteFile("s.kfs", script);
     std::ostringstream o, e;
-    int rc = RunScript((dir / "s.kfs").string(), o, e);
+    int rc = RunScript((dir / "s.kfs").string(), o, e, "", "", settingsFile);
     out = o.str();
     err = e.str();
     return rc;
@@ -175,6 +176,90 @@ TEST(CommandLine, DelayIsRangeChecked) {
   EXPECT_EQ(ParseCommandLine({"--delay", "250"}).answerDelayMs, 250);
   for (const char* bad : {"99999999999999999999", "600001", "-1", ""})
     EXPECT_EQ(ParseCommandLine({"--delay", bad}).mode, Options::Mode::Error) << bad;
+}
+
+// The agency settings of a run: the defaults, whatever the user's own kelmfare.ini holds,
+// unless a file is named; that file is read, never written.
+TEST_F(ScriptRun, SettingsComeFromTheNamedFileOnly) {
+  const fs::path config = dir / "config";
+  fs::create_directories(config / "kelmfare");
+  std::ofstream(config / "kelmfare" / "kelmfare.ini") << "[agency]\nReceivedFrom=tester\n";
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string script = "open settings\ndump txtReceivedFrom\ndump txtQueue\n";
+  const int plain = Run(script);
+  const std::string plainOut = out;
+  WriteFile("agency.ini", "; ours\n[agency]\nReceivedFrom=jones\nQueueEntry=qep/sgn/50\n");
+  const int named = Run(script, (dir / "agency.ini").string());
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(plain, 0) << err;
+  EXPECT_NE(plainOut.find("# TEXT txtReceivedFrom\n# sordane\n# TEXT txtQueue\n# QEM/SGN\n"), std::string::npos)
+      << plainOut;
+  EXPECT_EQ(named, 0) << err;
+  EXPECT_NE(out.find("# TEXT txtReceivedFrom\n# jones\n# TEXT txtQueue\n# QEP/SGN/50\n"), std::string::npos) << out;
+}
+
+TEST_F(ScriptRun, RefusedOrUnreadableSettingsStopTheRun) {
+  WriteFile("agency.ini", "[agency]\nQueueEntry=ER\n[checks]\nCities=perhaps\n");
+  const std::string file = (dir / "agency.ini").string();
+  EXPECT_EQ(Run("open settings\n", file), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, file + ": [agency] QueueEntry: \"ER\" is refused: a queue entry begins with QE, a letter and \"/\" " +
+                     "(for example QEM/SGN).\n" + file +
+                     ": [checks] Cities: \"perhaps\" is refused: write 1 (on) or 0 (off).\n");
+  const std::string missing = (dir / "missing.ini").string();
+  EXPECT_EQ(Run("open settings\n", missing), 2);
+  EXPECT_EQ(err, missing + ": cannot read the settings: No such file or directory\n");
+}
+
+// The Settings window refuses a value naming it, saves the others, and the saved settings
+// hold after a restart; the file named for the run stays as it was.
+TEST_F(ScriptRun, SettingsWindowRefusesThenSavesForTheNextStart) {
+  const std::string named = "[agency]\nReceivedFrom=jones\n";
+  WriteFile("agency.ini", named);
+  ASSERT_EQ(Run("open settings\n"
+                "type txtReceivedFrom \"a|b\"\n"
+                "type txtCurrency eu\n"
+                "click cmdSave\n"
+                "type txtReceivedFrom smith\n"
+                "type txtCurrency eur\n"
+                "tick chkCities 0\n"
+                "click cmdSave\n"
+                "open settings\n"
+                "click cmdCancel\n"
+                "open exchange\n"
+                "close\n"
+                "restart\n"
+                "open settings\n"
+                "dump txtReceivedFrom\n"
+                "dump txtCurrency\n"
+                "dump chkCities\n"
+                "dump chkTotal\n",
+                (dir / "agency.ini").string()),
+            0)
+      << err;
+  std::string shown;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("= ", 0) == 0 || l.rfind("# ", 0) == 0 || l.rfind("! ", 0) == 0) shown += l + "\n";
+  EXPECT_EQ(shown,
+            "= SHOW FrmMain\n= SHOW FrmSettings\n= HIDE FrmMain\n"
+            "! Kelm Fare Settings | 48 | Received from: \"a|b\" is refused: it holds \"|\", which separates the "
+            "items of an entry.\\rCurrency: \"EU\" is refused: a currency is three letters (for example USD). -> OK "
+            "(default)\n"
+            "= HIDE FrmSettings\n= SHOW FrmMain\n"
+            "= SHOW FrmSettings\n= HIDE FrmMain\n= HIDE FrmSettings\n= SHOW FrmMain\n"
+            "= SHOW frmexch\n= HIDE FrmMain\n= END\n"
+            "= SHOW FrmMain\n= SHOW FrmSettings\n= HIDE FrmMain\n"
+            "# TEXT txtReceivedFrom\n# smith\n# TEXT txtCurrency\n# EUR\n# CHECK chkCities 0\n# CHECK chkTotal 1\n");
+  std::ifstream in(dir / "agency.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), named);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/text.h"
+#include "exchange/sheet.h"
 #include "exchange/taxes.h"
 #include "exchange_fixture.h"
 
@@ -404,6 +405,66 @@ TEST_F(FareBuilding, PfcWithoutCollectedXfIsNotBrokenDown) {
   // No check box: the entries went out (and the host's refusal stopped them).
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error found while updating fare | 16 | INVALID TAX SLOT\r\n"});
   EXPECT_EQ(Sent(), (std::vector<std::string>{e[0], e[1], "FBI"}));
+}
+
+// A fare calculation whose components do not add up: one box before anything is sent;
+// Cancel sends nothing, OK (the default) sends the entries as they always went.
+TEST_F(FareBuilding, FareCheckBoxBeforeAnythingIsSent) {
+  SheetLayout l = TaxedSheet();
+  l.fareCalc = "DEN UA SFO 580.00USD850.00";
+  Sheet s1;
+  test::LayOutExchangeSheet(s1, l);
+  const Entries e = BuildExchangeSheetEntries(s1, "+").entries;
+  TapeBuilder t;
+  t.Entry(e[0], {"FARE DISPLAY"});
+  t.Entry(e[1], {"INVALID TAX SLOT"});
+  t.Entry("FBI", {"IGNORED"});
+  FrmExch& w = Open(t);
+  h.Sheet(1, l);
+  const std::string box =
+      "Fare check | 49 | The fare checks found these faults:\r\rFF1:SMITH/JOHN MR\r- components add up to 580.00 "
+      "USD, the calculation says 850.00\r\rOK writes the fares as they are; Cancel goes back to correct them.";
+  h.desktop.answers = {vbCancel};
+  w.CmdCalc_Click();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{box});
+  EXPECT_EQ(Sent(), std::vector<std::string>{});
+  EXPECT_TRUE(w.CmdCalc.enabled);
+
+  w.CmdCalc_Click();
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{box, box, "Error found while updating fare | 16 | INVALID TAX SLOT\r\n"}));
+  EXPECT_EQ(Sent(), (std::vector<std::string>{e[0], e[1], "FBI"}));
+}
+
+// The old ticket's calculation kept by the FC option is not held against the new fare; a
+// flown segment before the fare's own may stand in it.
+TEST(ExchangeFareCheckInput, OldTicketCalculationAndFlownSegments) {
+  SheetLayout l = TaxedSheet();
+  l.segments = {test::SegmentLayout{}, test::SegmentLayout{}};
+  l.segments[0].board = "LAX";
+  l.segments[0].off = "DEN";
+  l.segments[0].flown = true;
+  l.segments[0].segNumber = " ";
+  l.segments[1].segNumber = "1";
+  Sheet s;
+  const SheetRows rows = test::LayOutExchangeSheet(s, l);
+  s.SetText(exch::kFareCalc.oldTicket, rows.fareCalc, "LAX UA DEN 300.00UA SFO 500.00USD800.00");
+  s.SetText(exch::kFareCalc.visible, rows.fareCalc, "LAX UA DEN 300.00UA SFO 500.00USD800.00");
+  farecheck::FareCheckInput in = ExchangeFareCheckInput(s, '.');
+  EXPECT_FALSE(in.totalBelongsToFare);
+  ASSERT_EQ(in.itinerary.size(), 2u);
+  EXPECT_TRUE(in.itinerary[0].optional);
+  EXPECT_FALSE(in.itinerary[1].optional);
+  EXPECT_EQ(in.baseFare, "USD850.00");
+  EXPECT_EQ(in.rateOfExchange, "ROE1.000000");
+  EXPECT_EQ(in.taxes, (std::vector<std::string>{"US10.00", "XF4.50"}));
+  EXPECT_TRUE(farecheck::CheckFare(in).Clean());
+  // Typed over by the agent, the calculation is the fare's own again.
+  s.SetText(exch::kFareCalc.visible, rows.fareCalc, "LAX UA DEN 300.00UA SFO 500.00 USD800.00");
+  in = ExchangeFareCheckInput(s, '.');
+  EXPECT_TRUE(in.totalBelongsToFare);
+  EXPECT_EQ(farecheck::CheckFare(in).failures,
+            std::vector<std::string>{"the calculation's total is 800.00 USD, the base fare is 850.00 USD"});
 }
 
 TEST_F(FareBuilding, FailureOnTheSecondSheetLeavesTheFirstFiledAndStops) {

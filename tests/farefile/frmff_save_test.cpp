@@ -236,6 +236,46 @@ TEST_F(Saving, RejectedAnswerSendsFbiWritesTheLogAndKeepsTheWindow) {
   EXPECT_LT(log.find("INVALID FARE BASIS"), log.rfind("IGNORED"));  // the FBI answer follows
 }
 
+// A base fare typed without its fare calculation: the box names the fault; Cancel sends
+// nothing and keeps the window, OK (the default) sends the entries as they always went.
+TEST_F(Saving, FareCheckBoxCancelSendsNothingAndOkSavesAsBefore) {
+  Load({{"FBUFARE/USD900.00", kAccepted}});
+  G().AgentEdit(2, 5, "USD900.00");
+  const std::string fault = "the calculation's total is 850.00 USD, the base fare is 900.00 USD";
+  w->chkPreview.SetValue(1);
+  EXPECT_NE(w->txtPreview.Text().find("-- FF1 SMITH/JOHN MR\r\n!! fare check: " + fault + "\r\n*FB1P1\r\n"),
+            std::string::npos)
+      << w->txtPreview.Text();
+  const std::string box = "The fare checks found these faults:\r\rFF1 SMITH/JOHN MR\r- " + fault +
+                          "\r\rOK saves the fares as they are; Cancel goes back to correct them.";
+  desk.answers = {vbCancel};
+  EXPECT_TRUE(Save());
+  EXPECT_TRUE(TakeEntries().empty());
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].text, box);
+  EXPECT_EQ(desk.boxes[0].code, mb::kOkCancelExclamation);
+  EXPECT_EQ(desk.boxes[0].title, "Fare check");
+  EXPECT_FALSE(desk.ended);
+
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(TakeEntries(), (std::vector<std::string>{"*FB1P1", "FBUFARE/USD900.00", "FBUTTL/", "FBF"}));
+  ASSERT_EQ(desk.boxes.size(), 3u);
+  EXPECT_EQ(desk.boxes[1].text, box);
+  EXPECT_EQ(desk.boxes[2].title, "Changes saved");
+}
+
+// The agency's switches: a check switched off says nothing; a sheet whose calculation agrees
+// with its fare shows no box at all.
+TEST_F(Saving, FareCheckSwitchedOffOrPassedShowsNoBox) {
+  Load({{"FBUFARE/USD900.00", kAccepted}});
+  ctx->agency.checks[farecheck::Check::RateOfExchange] = false;
+  G().AgentEdit(2, 5, "USD900.00");
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(TakeEntries(), (std::vector<std::string>{"*FB1P1", "FBUFARE/USD900.00", "FBUTTL/", "FBF"}));
+  ASSERT_EQ(desk.boxes.size(), 1u);
+  EXPECT_EQ(desk.boxes[0].title, "Changes saved");
+}
+
 TEST_F(Saving, SaveLogAppends) {
   Load();
   w->Text1.SetText("first");

@@ -54,7 +54,11 @@ TEST_F(RemoteScripts, EveryScriptGivesTheTrainingHostsTranscript) {
     copy = dir / copy.filename();
     { std::ofstream(copy, std::ios::binary) << ToRemote(text, Base()); }
     std::ostringstream out, err;
-    int rc = RunScript(copy.string(), out, err, PathOf("anna.token"));
+    // The script's agency settings, as the end-to-end tests pass them.
+    fs::path settings = script;
+    settings.replace_extension(".ini");
+    int rc = RunScript(copy.string(), out, err, PathOf("anna.token"), "",
+                       fs::exists(settings) ? settings.string() : std::string());
     EXPECT_EQ(rc, 0) << err.str();
     fs::path expected = script;
     expected.replace_extension(".expected");

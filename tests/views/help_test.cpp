@@ -94,11 +94,8 @@ TEST_F(HelpTest, F1OpensTheGuideAtTheWindowsSection) {
   struct {
     const char* window;
     const char* section;
-  } cases[] = {{"FrmMain", "main-menu"},
-               {"frmquote", "quote"},
-               {"FrmFF", "modify"},
-               {"frmexch", "exchange"},
-               {"FrmHistory", "history"}};
+  } cases[] = {{"FrmMain", "main-menu"}, {"frmquote", "quote"},     {"FrmFF", "modify"},
+               {"frmexch", "exchange"},  {"FrmHistory", "history"}, {"FrmSettings", "settings"}};
   for (const auto& c : cases) {
     view::FormView* v = Show(c.window);
     ASSERT_NE(v, nullptr) << c.window;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -61,7 +62,7 @@ class MainMenuTest : public ::testing::TestWithParam<MenuCase> {
   }
   std::vector<std::string> VisibleViews() {
     std::vector<std::string> names;
-    for (const char* n : {"FrmMain", "frmquote", "FrmFF", "frmexch", "FrmHistory"})
+    for (const char* n : {"FrmMain", "frmquote", "FrmFF", "frmexch", "FrmHistory", "FrmSettings"})
       if (view::FormView* v = View(n); v && v->isVisible()) names.push_back(n);
     return names;
   }
@@ -81,7 +82,8 @@ TEST_F(MainMenuTest, MenuShowsTheTaskButtonsAndHistoryWithTheirCaptions) {
                  {"cmdModify", "&Modify fare", QRect(32, 68, 121, 33)},
                  {"cmdExch", "&Exchange", QRect(32, 120, 121, 33)},
                  {"cmdHistory", "&History", QRect(17, 168, 151, 27)},
-                 {"cmdReport", "&Save a problem report", QRect(17, 202, 151, 27)}};
+                 {"cmdReport", "&Save a problem report", QRect(17, 202, 151, 27)},
+                 {"cmdSettings", "Se&ttings", QRect(17, 236, 151, 27)}};
   for (const auto& b : buttons) {
     auto* w = qobject_cast<QPushButton*>(menu->WidgetFor(b.name));
     ASSERT_NE(w, nullptr) << b.name;
@@ -115,8 +117,51 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuTest,
                          ::testing::Values(MenuCase{"cmdQuote", "Quote fare", "frmquote", "Kelm fare quote"},
                                            MenuCase{"cmdModify", "Modify fare", "FrmFF", "Kelm Fare Modify"},
                                            MenuCase{"cmdExch", "Exchange", "frmexch", "Kelm Exchange"},
-                                           MenuCase{"cmdHistory", "History", "FrmHistory", "Kelm Fare History"}),
+                                           MenuCase{"cmdHistory", "History", "FrmHistory", "Kelm Fare History"},
+                                           MenuCase{"cmdSettings", "Settings", "FrmSettings", "Kelm Fare Settings"}),
                          [](const auto& info) { return std::string(info.param.button); });
+
+// The Settings window from the keyboard alone: Alt+T on the menu opens it, the labels' letters
+// reach their boxes, Escape returns to the menu without saving, Return in a text box saves and
+// returns.
+TEST_F(MainMenuTest, SettingsFromTheKeyboard) {
+  auto activate = [](view::FormView* v) {
+    v->activateWindow();
+    return QTest::qWaitForWindowActive(v);
+  };
+  view::FormView* menu = View("FrmMain");
+  ASSERT_TRUE(activate(menu));
+  QTest::keyClick(menu, Qt::Key_T, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return VisibleViews() == std::vector<std::string>{"FrmSettings"}; }, 2000));
+  view::FormView* settings = View("FrmSettings");
+  ASSERT_TRUE(activate(settings));
+  auto* name = qobject_cast<QLineEdit*>(settings->WidgetFor("txtReceivedFrom"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "sordane");
+  name->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, "jones");
+  QTest::keyClick(settings, Qt::Key_Escape);
+  EXPECT_EQ(VisibleViews(), std::vector<std::string>{"FrmMain"});
+  EXPECT_EQ(ctx->agency.receivedFrom, "sordane");
+
+  ASSERT_TRUE(activate(menu));
+  QTest::keyClick(menu, Qt::Key_T, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return VisibleViews() == std::vector<std::string>{"FrmSettings"}; }, 2000));
+  ASSERT_TRUE(activate(settings));
+  EXPECT_EQ(name->text(), "sordane");  // the settings in use, not what was typed and left
+  // Each label's letter takes the agent to its box.
+  QTest::keyClick(settings, Qt::Key_Q, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), settings->WidgetFor("txtQueue"));
+  QTest::keyClick(settings, Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, "jones");
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(VisibleViews(), std::vector<std::string>{"FrmMain"});
+  EXPECT_EQ(ctx->agency.ReceivedFromEntry(), "r.jones");
+  for (const auto& b : desktop.boxes) ADD_FAILURE() << "message box " << b.title << ": " << b.text;
+}
 
 // The message box answers with the buttons of its code; the first button is the default.
 TEST(GuiMessageBox, ButtonsAndIconFollowTheCode) {
@@ -134,6 +179,7 @@ TEST(GuiMessageBox, ButtonsAndIconFollowTheCode) {
       {32, QMessageBox::Question, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
       {36, QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, vbNo},
       {48, QMessageBox::Warning, {QMessageBox::Ok}, QMessageBox::Ok, vbOK},
+      {49, QMessageBox::Warning, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel, vbCancel},
       {50,
        QMessageBox::Warning,
        {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},

@@ -72,8 +72,13 @@ WINEQT_PLUGIN_PATH=$WINEPATH
 KF="$BUILD/kelmfare.exe"
 mkdir -p "$BUILD/artifacts"
 
-# run_script EXE SCRIPT OUT: the transcript of a script run by the Windows program
-run_script() { wine "$1" --script "$(winpath "$2")" >"$3" 2>"$3.err"; }
+# run_script EXE SCRIPT OUT: the transcript of a script run by the Windows program; a NAME.ini
+# beside the script is its --settings file.
+run_script() {
+  local ini=${2%.kfs}.ini settings=()
+  [ -f "$ini" ] && settings=(--settings "$(winpath "$ini")")
+  wine "$1" --script "$(winpath "$2")" "${settings[@]}" >"$3" 2>"$3.err"
+}
 export -f run_script winpath
 # run_jobs FILE: runs the command lines of FILE, JOBS at a time
 run_jobs() {

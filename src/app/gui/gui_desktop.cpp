@@ -253,6 +253,7 @@ std::string GuiDesktop::GuideSection(const std::string& formName) {
   if (formName == "FrmFF") return "modify";
   if (formName == "frmexch") return "exchange";
   if (formName == "FrmHistory") return "history";
+  if (formName == "FrmSettings") return "settings";
   return "main-menu";
 }
 

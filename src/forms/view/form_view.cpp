@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
@@ -52,6 +53,15 @@ FormView::FormView(Form& form, std::function<void()> afterEvent, std::function<v
   setObjectName(QString::fromStdString(form.Name()));
   setFont(FontFor("MS Sans Serif", 0, false));
   Build();
+  // Escape presses the window's cancel button, where it has one.
+  if (!form_.cancelButton.empty()) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+      auto* b = qobject_cast<QPushButton*>(WidgetFor(form_.cancelButton));
+      if (b && b->isEnabled() && b->isVisible()) b->click();
+    });
+  }
   // The status line under the controls: progress of host work and the window's wait text.
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("statusLine"));
