@@ -19,6 +19,7 @@
 #include "forms/desktop.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
+#include "net/remote_host.h"
 #include "training/training_host.h"
 
 namespace {
@@ -79,6 +80,11 @@ int RunGui(int argc, char** argv, const kf::Options& options) {
   kf::BusyHostFactory busyHost(*host, [&desktop] { desktop.HostWork(); });
   kf::Context ctx(busyHost, desktop, env);
   ctx.actions = dynamic_cast<kf::RecordingHost*>(host.get());
+  kf::HostFactory* inner = ctx.actions ? &static_cast<kf::RecordingHost*>(ctx.actions)->Inner() : host.get();
+  if (auto* remote = dynamic_cast<kf::RemoteHost*>(inner)) {
+    ctx.exerciseTitle = remote->ExerciseTitle();
+    ctx.exerciseInstructions = remote->ExerciseInstructions();
+  }
   kf::RegisterForms(ctx);
   ctx.forms.Show("FrmMain");
   desktop.RefreshViews();

@@ -19,7 +19,8 @@ FrmMain::FrmMain(Context& ctx)
       cmdModify(Add<Button>("cmdModify")),
       cmdExch(Add<Button>("cmdExch")),
       cmdHistory(Add<Button>("cmdHistory")),
-      cmdReport(Add<Button>("cmdReport")) {
+      cmdReport(Add<Button>("cmdReport")),
+      cmdExercise(Add<Button>("cmdExercise")) {
   geo = {0, 0, 2820, 4155};
   cmdQuote.caption = "Quote fare";
   cmdQuote.geo = {480, 240, 1815, 495};
@@ -37,6 +38,18 @@ FrmMain::FrmMain(Context& ctx)
   cmdExch.onClick = [this] { Open("frmexch"); };
   cmdHistory.onClick = [this] { Open("FrmHistory"); };
   cmdReport.onClick = [this] { cmdReport_Click(); };
+  // The exercise's button below the About button, the menu taller by one row.
+  cmdExercise.caption = "Exercise";
+  cmdExercise.geo = {255, 4050, 2265, 405};
+  cmdExercise.visible = !ctx_.exerciseInstructions.empty();
+  if (cmdExercise.visible) geo.height += 510;
+  cmdExercise.onClick = [this] { cmdExercise_Click(); };
+}
+
+void FrmMain::cmdExercise_Click() {
+  if (ctx_.exerciseInstructions.empty()) return;
+  ctx_.desktop.MsgBox(ctx_.exerciseInstructions, mb::kInformation,
+                      ctx_.exerciseTitle.empty() ? std::string("Exercise") : ctx_.exerciseTitle);
 }
 
 void FrmMain::cmdReport_Click() {

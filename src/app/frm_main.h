@@ -17,9 +17,12 @@ class FrmMain : public Form {
   Button& cmdExch;
   Button& cmdHistory;
   Button& cmdReport;
+  Button& cmdExercise;  // shown only when the host is a classroom scenario with an exercise
 
   // "Save a problem report": asks for a new folder and saves the report into it.
   void cmdReport_Click();
+  // "Exercise": the exercise's instructions, titled with its title.
+  void cmdExercise_Click();
 
  private:
   void Open(const std::string& window);

@@ -60,6 +60,8 @@ struct Context {
   SharedValues shared;
   FormManager forms;
   ActionLog* actions = nullptr;  // the session recorder, told of write actions (may be none)
+  // A classroom scenario's exercise, shown from the main menu (empty: none).
+  std::string exerciseTitle, exerciseInstructions;
 };
 
 class Form {
