@@ -156,8 +156,7 @@ CheckResult CheckFare(const ExerciseCheck& c, const Scenario& start, const Train
     const FiledFare* before = start.FindFare(f.number);
     if (!before || !SameFare(*before, f)) changed.push_back(&f);
   }
-  if (changed.empty())
-    return Result(State::Pending, "no fare filed yet for passenger " + std::to_string(c.passenger));
+  if (changed.empty()) return Result(State::Pending, "no fare filed yet for passenger " + std::to_string(c.passenger));
   std::string why;
   for (const FiledFare* f : changed) {
     std::string m = FareMismatch(c, *f);
@@ -231,7 +230,8 @@ std::optional<Exercise> ExerciseFromJson(const json& scenario, const std::string
   JsonReader r(file);
   r.NeedObject(*e, "exercise");
   for (const auto& [key, value] : e->items())
-    if (key != "title" && key != "instructions" && key != "checks") r.Fail("exercise", "has an unknown field \"" + key + "\"");
+    if (key != "title" && key != "instructions" && key != "checks")
+      r.Fail("exercise", "has an unknown field \"" + key + "\"");
   Exercise x;
   x.title = Trim(r.Str(*e, "exercise", "title", true));
   x.instructions = r.Str(*e, "exercise", "instructions", true);
@@ -246,7 +246,8 @@ std::optional<Exercise> ExerciseFromJson(const json& scenario, const std::string
 std::optional<Exercise> LoadExerciseFile(const std::string& path) {
   std::string file = std::filesystem::path(path).filename().string();
   std::string text, reason;
-  if (!TryReadFileText(path, text, reason)) throw std::runtime_error(path + ": the scenario file cannot be read: " + reason);
+  if (!TryReadFileText(path, text, reason))
+    throw std::runtime_error(path + ": the scenario file cannot be read: " + reason);
   json j;
   try {
     j = json::parse(text);
