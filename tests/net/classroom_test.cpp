@@ -66,18 +66,20 @@ TEST_F(Classroom, ASessionNamesItsExercise) {
 TEST_F(Classroom, TheMainMenuShowsTheExercise) {
   struct Case {
     std::string scenario, expected;
+    bool whole;  // the whole transcript, else how it begins
   };
   const Case cases[] = {
-      {"single", "# BUTTON cmdExercise enabled=1 visible=1\n! Rebook Mr Nguyen in B class | 64 | Mr Nguyen moves"},
-      {"shared", "# BUTTON cmdExercise enabled=1 visible=0\n"},
+      {"single",
+       "= SHOW FrmMain\n# BUTTON cmdExercise enabled=1 visible=1\n! Rebook Mr Nguyen in B class | 64 | Mr Nguyen moves",
+       false},
+      {"shared", "= SHOW FrmMain\n# BUTTON cmdExercise enabled=1 visible=0\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     WriteFile("s.kfs", "host remote " + Url(c.scenario) + "\ndump cmdExercise\nclick cmdExercise\n");
     std::ostringstream out, err;
     EXPECT_EQ(RunScript(PathOf("s.kfs"), out, err, PathOf("anna.token")), 0) << err.str();
-    EXPECT_EQ(out.str().rfind(c.expected, 0), 0u) << out.str();
-    if (c.scenario == "shared") EXPECT_EQ(out.str(), c.expected);
+    EXPECT_EQ(c.whole ? out.str() : out.str().substr(0, c.expected.size()), c.expected);
   }
 }
 
