@@ -19,7 +19,8 @@ std::string HelpText() {
          "  --state DIR            where each trainee's bookings are kept\n"
          "                         (default: $XDG_DATA_HOME/kelmfare/hostd)\n"
          "  --threads N            calls served at once (default 64); idle connections hold no thread\n"
-         "  --help, --version\n";
+         "  --help, --version\n"
+         "The trainer's dashboard: http://ADDR:PORT/trainer/ (sign in with the trainer's token).\n";
 }
 
 Command ParseCommand(const std::vector<std::string>& args, const std::string& scenarioDir,

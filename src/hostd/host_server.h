@@ -25,6 +25,7 @@ struct ServerOptions {
   int maxConnections = 4096;      // open connections in all
   int maxConnectionsPerAddress = 256;
   std::string settingsFolder;       // reported to clients; empty: each client uses its own
+  std::string trainerDir;           // the trainer's dashboard (index.html, ...); empty: none
   int answerDelayMs = -1;           // -1: each scenario's own answer delay
   int busyWaitMs = 10000;           // a call waits this long for its booking, then gets busy
   size_t activityLimit = 10000;     // items kept per trainee for the activity review

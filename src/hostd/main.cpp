@@ -32,12 +32,25 @@ std::string BundledScenarios() {
       if (fs::is_directory(candidate, ec)) return candidate.lexically_normal().string();
   return KF_SCENARIO_DIR;
 }
+
+// The trainer's dashboard: PREFIX/share/kelmfare/trainer when installed, the copy beside the
+// program in a build folder, else the source tree's.
+std::string TrainerPages() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec)
+    for (const fs::path& candidate : {bin.parent_path() / "share" / "kelmfare" / "trainer", bin / "trainer"})
+      if (fs::is_regular_file(candidate / "index.html", ec)) return candidate.lexically_normal().string();
+  return KF_TRAINER_DIR;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string stateDir = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share") + "/kelmfare/hostd";
   kf::hostd::Command c = kf::hostd::ParseCommand(args, BundledScenarios(), stateDir);
+  c.server.trainerDir = TrainerPages();
   switch (c.mode) {
     case kf::hostd::Command::Mode::Help:
       std::cout << kf::hostd::HelpText();

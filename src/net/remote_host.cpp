@@ -125,6 +125,7 @@ class RemoteXml : public HostXmlSession {
 struct RemoteHost::Impl {
   RemoteOptions options;
   std::string server, scenario, session, settingsFolder;
+  std::string exerciseTitle, exerciseInstructions;  // Windows-1252; empty: the scenario has no exercise
   std::unique_ptr<httplib::Client> client;
   bool keepsRequestIds = false;  // the server answers a call sent again from its memory
   std::mt19937_64 random{std::random_device{}()};
@@ -252,6 +253,17 @@ RemoteHost::RemoteHost(RemoteOptions options) : impl_(std::make_unique<Impl>()) 
   if (answer.contains("settingsFolder") && answer["settingsFolder"].is_string())
     m.settingsFolder = answer["settingsFolder"].get<std::string>();
   if (!UsableSettingsFolder(m.settingsFolder)) m.settingsFolder = m.options.localSettingsFolder;
+  // A classroom scenario's exercise: its title and the trainee's instructions.
+  auto exercise = answer.find("exercise");
+  if (exercise != answer.end() && exercise->is_object()) {
+    auto text = [&](const char* key) {
+      auto v = exercise->find(key);
+      return v != exercise->end() && v->is_string() ? Utf8ToCp1252(v->get<std::string>()) : std::string();
+    };
+    m.exerciseTitle = text("title");
+    m.exerciseInstructions = text("instructions");
+    if (m.exerciseInstructions.empty()) m.exerciseTitle.clear();
+  }
   auto keeps = answer.find("requestIds");
   m.keepsRequestIds = keeps != answer.end() && keeps->is_boolean() && keeps->get<bool>();
 }
@@ -271,6 +283,9 @@ std::unique_ptr<HostXmlSession> RemoteHost::CreateXmlSession() { return std::mak
 std::unique_ptr<HostSettingsInfo> RemoteHost::CreateSettingsInfo() {
   return std::make_unique<FixedSettingsInfo>(impl_->settingsFolder);
 }
+
+const std::string& RemoteHost::ExerciseTitle() const { return impl_->exerciseTitle; }
+const std::string& RemoteHost::ExerciseInstructions() const { return impl_->exerciseInstructions; }
 
 const std::string& RemoteHost::Server() const { return impl_->server; }
 
