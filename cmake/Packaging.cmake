@@ -11,8 +11,9 @@ set(KF_GENERATED ${CMAKE_BINARY_DIR}/packaging)
 # The bundled files beside the program in the build folder.
 file(GLOB kf_scenarios CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scenarios/*.json)
 file(GLOB_RECURSE kf_guide CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/guide/*)
+file(GLOB kf_trainer CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/trainer/*)
 set(kf_bundled)
-foreach(f ${kf_scenarios} ${kf_guide})
+foreach(f ${kf_scenarios} ${kf_guide} ${kf_trainer})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
   string(REGEX REPLACE "^doc/" "" rel ${rel})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${rel}
@@ -34,6 +35,7 @@ add_custom_command(OUTPUT ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/kelmfare
 add_custom_target(kelmfare_files ALL DEPENDS ${kf_bundled} ${KF_GENERATED}/kelmfare.1.gz ${KF_GENERATED}/kelmfare-hostd.1.gz
                                              ${KF_GENERATED}/changelog.gz)
 add_dependencies(kelmfare kelmfare_files)
+add_dependencies(kelmfare-hostd kelmfare_files)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
@@ -41,6 +43,7 @@ set(kf_share ${CMAKE_INSTALL_DATADIR})
 install(TARGETS kelmfare kelmfare-hostd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${kf_scenarios} DESTINATION ${kf_share}/kelmfare/scenarios)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/guide/ DESTINATION ${kf_share}/kelmfare/guide)
+install(FILES ${kf_trainer} DESTINATION ${kf_share}/kelmfare/trainer)
 install(FILES ${KF_PACKAGING}/kelmfare.desktop DESTINATION ${kf_share}/applications)
 install(FILES ${KF_PACKAGING}/icons/kelmfare.svg DESTINATION ${kf_share}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)

@@ -22,6 +22,7 @@
 #include "forms/desktop.h"
 #include "forms/form.h"
 #include "history/recording_host.h"
+#include "net/remote_host.h"
 #include "training/training_host.h"
 
 namespace {
@@ -87,6 +88,11 @@ int RunGui(int argc, char** argv, const kf::Options& chosen) {
   ctx.actions = dynamic_cast<kf::RecordingHost*>(host.get());
   ctx.agency = agency.settings;
   ctx.agencySettingsFile = agencyFile;
+  kf::HostFactory* inner = ctx.actions ? &static_cast<kf::RecordingHost*>(ctx.actions)->Inner() : host.get();
+  if (auto* remote = dynamic_cast<kf::RemoteHost*>(inner)) {
+    ctx.exerciseTitle = remote->ExerciseTitle();
+    ctx.exerciseInstructions = remote->ExerciseInstructions();
+  }
   kf::RegisterForms(ctx);
   ctx.forms.Show("FrmMain");
   desktop.RefreshViews();

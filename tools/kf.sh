@@ -11,18 +11,25 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(build-essential cmake ccache pkg-config qt6-base-dev libgl-dev libpugixml-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang
           desktop-file-utils appstream lintian dpkg-dev file libcpp-httplib-dev libssl-dev openssl clang-format)
+# The trainer's dashboard is tested in headless Chromium; installed without the recommended extras.
+BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 
 setup() {
-  local missing=()
+  local missing=() browser=()
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+  for p in "${BROWSER_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || browser+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ] || [ ${#browser[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]} ${browser[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    [ ${#missing[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    [ ${#browser[@]} -eq 0 ] ||
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${browser[@]}"
   fi
 }
 

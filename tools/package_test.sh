@@ -38,6 +38,7 @@ expected=(
 )
 for size in 16 24 32 48 64 128 256; do expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/kelmfare.png"); done
 for f in "$source_dir"/scenarios/*.json; do expected+=("/usr/share/kelmfare/scenarios/$(basename "$f")"); done
+for f in "$source_dir"/trainer/*; do expected+=("/usr/share/kelmfare/trainer/$(basename "$f")"); done
 for f in "${expected[@]}"; do grep -qxF "$f" "$work/contents" || fail "missing $f"; done
 echo "${#expected[@]} files present"
 

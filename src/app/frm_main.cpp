@@ -22,8 +22,10 @@ FrmMain::FrmMain(Context& ctx)
       cmdExch(Add<Button>("cmdExch")),
       cmdHistory(Add<Button>("cmdHistory")),
       cmdReport(Add<Button>("cmdReport")),
-      cmdSettings(Add<Button>("cmdSettings")) {
-  // The GUI adds its About button under the settings button and, at the bottom, the host in use.
+      cmdSettings(Add<Button>("cmdSettings")),
+      cmdExercise(Add<Button>("cmdExercise")) {
+  // The GUI adds its About button under the settings button (or the exercise's button) and, at
+  // the bottom, the host in use.
   geo = {0, 0, 2820, kHeight};
   // The menu never waits for the host: no status line.
   statusLine = false;
@@ -47,6 +49,22 @@ FrmMain::FrmMain(Context& ctx)
   cmdHistory.onClick = [this] { Open("FrmHistory"); };
   cmdReport.onClick = [this] { cmdReport_Click(); };
   cmdSettings.onClick = [this] { Open("FrmSettings"); };
+  // The exercise's button below the settings button, the menu taller by one row.
+  cmdExercise.caption = "Exercise";
+  cmdExercise.geo = {255, kAboutTop, 2265, 405};
+  cmdExercise.visible = !ctx_.exerciseInstructions.empty();
+  if (cmdExercise.visible) geo.height += kExerciseRow;
+  cmdExercise.onClick = [this] { cmdExercise_Click(); };
+}
+
+int FrmMain::AboutTop() const { return kAboutTop + (cmdExercise.visible ? kExerciseRow : 0); }
+
+int FrmMain::HostTop() const { return kHostTop + (cmdExercise.visible ? kExerciseRow : 0); }
+
+void FrmMain::cmdExercise_Click() {
+  if (ctx_.exerciseInstructions.empty()) return;
+  ctx_.desktop.MsgBox(ctx_.exerciseInstructions, mb::kInformation,
+                      ctx_.exerciseTitle.empty() ? std::string("Exercise") : ctx_.exerciseTitle);
 }
 
 void FrmMain::cmdReport_Click() {

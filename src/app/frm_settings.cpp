@@ -26,14 +26,20 @@ FrmSettings::FrmSettings(Context& ctx)
   geo = {0, 0, 6240, 5160};
   defaultButton = "cmdSave";
   cancelButton = "cmdCancel";
+  // The window never waits for the host: no status line.
+  statusLine = false;
   constexpr int kLabelLeft = 240, kBoxLeft = 2280, kRow = 420;
+  // Each label's letter takes the agent to its box.
   Label1.caption = "Received from";
+  Label1.buddy = txtReceivedFrom.name;
   Label1.geo = {kLabelLeft, 285, 1980, 255};
   txtReceivedFrom.geo = {kBoxLeft, 240, 3720, 315};
   Label2.caption = "Queue entry";
+  Label2.buddy = txtQueue.name;
   Label2.geo = {kLabelLeft, 285 + kRow, 1980, 255};
   txtQueue.geo = {kBoxLeft, 240 + kRow, 3720, 315};
   Label3.caption = "Currency";
+  Label3.buddy = txtCurrency.name;
   Label3.geo = {kLabelLeft, 285 + 2 * kRow, 1980, 255};
   txtCurrency.geo = {kBoxLeft, 240 + 2 * kRow, 900, 315};
   // Queue entries and currencies are written in capitals.

@@ -178,6 +178,8 @@ class Runner {
     retired_.push_back(std::move(ctx_));  // its windows may still be referenced while unwinding
     ctx_ = std::make_unique<Context>(*recording_, desktop_, env);
     ctx_->actions = session_.get();
+    ctx_->exerciseTitle = retired_.back()->exerciseTitle;
+    ctx_->exerciseInstructions = retired_.back()->exerciseInstructions;
     LoadAgencySettings();  // as saved in the Settings window before the program ended
     RegisterForms(*ctx_);
     desktop_.answers.clear();
@@ -258,6 +260,10 @@ class Runner {
     training_ = dynamic_cast<TrainingHost*>(proxy_.target.get());
     tape_ = dynamic_cast<TapeHost*>(proxy_.target.get());
     remote_ = dynamic_cast<RemoteHost*>(proxy_.target.get());
+    if (remote_) {
+      ctx_->exerciseTitle = remote_->ExerciseTitle();
+      ctx_->exerciseInstructions = remote_->ExerciseInstructions();
+    }
     Start();
   }
   void StartTraining(const std::string& scenario) { StartHost("training", scenario); }

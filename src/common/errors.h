@@ -34,6 +34,9 @@ inline constexpr int kObjectNotSet = 91;  // an expected element is missing
 inline constexpr int kFile = 75;          // a file could not be opened or written
 inline constexpr int kHostObject = 429;   // the host object could not be created or failed
 inline constexpr int kAutomation = 440;   // a call of a host object failed
+// A call that may have changed the booking was sent, but its answer never came back: whether
+// the host did it is unknown (the description says so and names the call).
+inline constexpr int kOutcomeUnknown = 441;
 }  // namespace err
 
 }  // namespace kf

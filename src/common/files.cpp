@@ -10,6 +10,13 @@
 
 #include "common/errors.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace kf {
 
 namespace fs = std::filesystem;
@@ -64,6 +71,55 @@ void WriteFileAtomic(const std::string& path, const std::string& content) {
     fs::remove(temp, ignored);
     Fail("write", path, ec.message());
   }
+}
+
+bool WriteFileDurably(const std::string& path, const std::string& content, std::string& reason) {
+  const fs::path target(path);
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    reason = "it is a folder";
+    return false;
+  }
+  fs::path temp = target;
+  temp += ".tmp";
+  auto failed = [&](int e) {
+    reason = Reason(e);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  };
+  errno = 0;
+  std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+  if (!f) return failed(errno);
+  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size() && std::fflush(f) == 0;
+  int e = ok ? 0 : errno;
+#ifdef _WIN32
+  if (ok && _commit(_fileno(f)) != 0) ok = false, e = errno;
+#else
+  if (ok && ::fsync(fileno(f)) != 0) ok = false, e = errno;
+#endif
+  if (std::fclose(f) != 0 && ok) ok = false, e = errno;
+  if (!ok) return failed(e);
+  fs::rename(temp, target, ec);
+  if (ec) {
+    reason = ec.message();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  }
+#ifndef _WIN32
+  // The rename itself is kept only once the folder is on the disk too.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // (A file system that cannot flush a folder says EINVAL; its renames are as safe as it makes them.)
+  int dir = ::open(folder.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
+    reason = Reason(errno);
+    if (dir >= 0) ::close(dir);
+    return false;
+  }
+  ::close(dir);
+#endif
+  return true;
 }
 
 bool TryReadFileText(const std::string& path, std::string& out, std::string& reason) {

@@ -9,6 +9,12 @@ namespace kf {
 // raised naming the file and the reason.
 void WriteFileAtomic(const std::string& path, const std::string& content);
 
+// Writes content so that it survives a crash or a power cut once this returns true: into
+// path + ".tmp" (one writer per file), flushed to the disk, renamed over the target, and the
+// folder flushed too. False with the reason (the system's text, never the path) when any step
+// fails, for example a full disk; the target is then as it was.
+bool WriteFileDurably(const std::string& path, const std::string& content, std::string& reason);
+
 // Appends content to the file (created when missing) the same way: the old content is
 // copied with the new text into a temporary file that replaces the file, so a failed append
 // keeps the old content whole.

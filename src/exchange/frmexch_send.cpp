@@ -11,6 +11,7 @@
 #include "fareops/fare_update_send.h"
 #include "forms/entry_preview.h"
 #include "forms/fare_check_box.h"
+#include "forms/host_calls.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -50,10 +51,10 @@ std::string ExchangePreviewText(FrmExch& w) {
   // the agent says Yes.
   for (const auto& [k, e] : w.EarlierExchanges()) {
     const std::string warning = FrmExch::AlreadyExchangedText(e) + " Exchange asks before sending anything.";
-    auto it = std::find_if(blocks.begin(), blocks.end(),
-                           [&](const PreviewBlock& b) { return b.title == grid.sheet(k).name; });
+    const std::string& title = grid.sheet(k).name;  // named outside the lambda: clang cannot capture k
+    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const PreviewBlock& b) { return b.title == title; });
     if (it == blocks.end())
-      blocks.push_back({grid.sheet(k).name, {}, {warning}});
+      blocks.push_back({title, {}, {warning}});
     else
       it->warnings.insert(it->warnings.begin(), warning);
   }
@@ -74,7 +75,7 @@ std::string ExchangePreviewText(FrmExch& w) {
 void FrmExch::CmdCalc_Click() {
   Context& ctx = ctx_;
   Grid& grid = farTicket.grid;
-  const std::string separator = SeparatorCharacter(ctx.host);
+  const std::string separator = SeparatorCharacter(ctx.host, Text1);
 
   std::vector<std::string> saved;
   const ExchangePlan plan = BuildExchangePlan(grid, separator, ctx.env.decimalSeparator);

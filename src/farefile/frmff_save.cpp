@@ -9,6 +9,7 @@
 #include "farefile/frmff.h"
 #include "fareops/fare_update_send.h"
 #include "forms/entry_preview.h"
+#include "forms/host_calls.h"
 #include "host/settings.h"
 
 namespace kf {
@@ -266,7 +267,7 @@ void FrmFF::RefreshPreview() {
 }
 
 void FrmFF::CmdSave_Click() {
-  std::string separator = SeparatorCharacter(ctx_.host);
+  std::string separator = SeparatorCharacter(ctx_.host, Text1);
   Grid& g = farFF.grid;
   // When the save stops, the agent goes on with the sheet on show.
   struct Readdress {

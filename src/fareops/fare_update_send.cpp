@@ -50,7 +50,10 @@ FareUpdateResult SendFareUpdateEntries(Context& ctx, const std::vector<std::stri
       answer = SendEntry(ctx.host, ctx.env, entry, log);
     } catch (const RuntimeError& e) {
       result.answer.clear();
-      return fail(entry, "The host could not take the entry " + entry + ": " + e.description());
+      // A lost answer is no refusal: the message says that the outcome is unknown.
+      return fail(entry, e.number() == err::kOutcomeUnknown
+                             ? e.description()
+                             : "The host could not take the entry " + entry + ": " + e.description());
     }
     const bool blank = Trim(ReplaceAll(ReplaceAll(answer, CR, ""), "\n", "")).empty();
     if (!StartsWith(entry, "FBU") && !StartsWith(entry, "FBF")) {

@@ -63,6 +63,8 @@ struct Context {
   ActionLog* actions = nullptr;    // the session recorder, told of write actions (may be none)
   AgencySettings agency;           // the agency's own settings (kelmfare.ini)
   std::string agencySettingsFile;  // where the Settings window writes them ("" for nowhere)
+  // A classroom scenario's exercise, shown from the main menu (empty: none).
+  std::string exerciseTitle, exerciseInstructions;
 };
 
 class Form {

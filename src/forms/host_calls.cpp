@@ -5,6 +5,7 @@
 #include "forms/controls.h"
 #include "forms/desktop.h"
 #include "host/entry.h"
+#include "host/settings.h"
 
 namespace kf {
 
@@ -15,6 +16,13 @@ std::string SendEntry(HostFactory& host, const Environment& env, const std::stri
   // answer as the host gave it).
   log.Append(CRLF + ReplaceMarks(result, MarkUp().Pillow("@")));
   return result;
+}
+
+std::string SeparatorCharacter(HostFactory& host, TextBox& log) {
+  std::string unreadable;
+  std::string separator = SeparatorCharacter(host, &unreadable);
+  if (!unreadable.empty()) log.Append(CRLF + unreadable);
+  return separator;
 }
 
 void StopWithMessage(Desktop& desktop, const std::string& text) {

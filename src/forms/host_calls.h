@@ -15,6 +15,9 @@ class Desktop;
 // box (a pillow mark shown as "@", as the terminal shows it); returns the answer text.
 std::string SendEntry(HostFactory& host, const Environment& env, const std::string& entry, TextBox& log);
 
+// SeparatorCharacter, with a line in the log box when dat32com.ini cannot be read as text.
+std::string SeparatorCharacter(HostFactory& host, TextBox& log);
+
 // Shows the message under "Error found" with OK and Cancel (critical) and ends the program.
 [[noreturn]] void StopWithMessage(Desktop& desktop, const std::string& text);
 

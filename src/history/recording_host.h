@@ -46,6 +46,7 @@ class RecordingHost : public HostFactory, public ActionLog {
 
   void SetHostKind(const std::string& kind) { options_.hostKind = kind; }
   const RecorderOptions& options() const { return options_; }
+  HostFactory& Inner() { return inner_; }  // the host it records
 
   // Used by the wrapped host objects. A terminal entry is on the tape from the moment it is
   // made, in the order entries are made by whichever object; its answer grows page by page

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 
 namespace kf {
 
@@ -14,9 +15,16 @@ std::string ReplaceText(const std::string& source, const std::string& find, cons
 void MakeEntryPaged(HostTerminal& terminal, const std::string& entry) {
   try {
     terminal.MakeEntry("<FORMAT>" + entry + "</FORMAT>");
-    while (terminal.more() > 0) terminal.GetMore(1, 0);
+    for (int pages = 1; terminal.more() > 0; ++pages) {
+      // A host that always has one more page would hold the window for ever.
+      if (pages >= kMaxAnswerPages)
+        throw RuntimeError(err::kAutomation, "The host gave more than " + std::to_string(kMaxAnswerPages) +
+                                                 " pages of answer; the answer was not read to its end");
+      terminal.GetMore(1, 0);
+    }
   } catch (const RuntimeError& e) {
-    // The host object's failure, with the entry it failed on.
+    // The host object's failure, with the entry it failed on (a lost answer names it already).
+    if (e.number() == err::kOutcomeUnknown) throw;
     throw RuntimeError(e.number(), e.description() + " (entry " + entry + ")", e.source());
   }
 }
@@ -143,9 +151,7 @@ bool AnswerRefused(const std::string& answer) {
           std::isalpha(static_cast<unsigned char>(line[i - 1])) && std::isalpha(static_cast<unsigned char>(line[i]));
   if (!words) return true;
   // The host says what went wrong on its first line; later lines are the display itself.
-  for (const char* word : {"INVALID", "ERROR", "UNABLE", "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED"})
-    if (InStrNoCase(lines.front(), word) > 0) return true;
-  return false;
+  return HasHostErrorWord(lines.front());
 }
 
 }  // namespace kf

@@ -20,13 +20,17 @@ std::string SendEntryText(HostFactory& host, const std::string& entry);
 // Sends one entry on the caller's terminal object and returns the normalised lines (no log).
 std::vector<std::string> ReadResponseLines(HostTerminal& terminal, const std::string& entry);
 
-// MakeEntry with the <FORMAT> wrapper, then pages while more > 0.
+// The most answer pages read for one entry: the host's largest displays run to a few hundred
+// pages; a host that still says "more" after this many is not believed.
+inline constexpr int kMaxAnswerPages = 1000;
+
+// MakeEntry with the <FORMAT> wrapper, then pages while more > 0, up to kMaxAnswerPages
+// (beyond that RuntimeError, err::kAutomation).
 void MakeEntryPaged(HostTerminal& terminal, const std::string& entry);
 // All response lines as the host gives them (no mark-up replaced).
 std::vector<std::string> RawResponseLines(HostTerminal& terminal);
 // Whether a terminal answer is empty, has no readable word, or says on its first line that the
-// host refused the entry (words the host uses for errors: "INVALID", "ERROR", "UNABLE",
-// "NOT FOUND", "NO PNR", "RESTRICTED", "NOT AUTHORISED").
+// host refused the entry (one of the host's error words, host/host_errors.h).
 bool AnswerRefused(const std::string& answer);
 // The answer in one line for a message: mark-up removed, lines joined by " / ", at most
 // 200 characters; "no answer" when it is empty.

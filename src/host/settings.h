@@ -9,8 +9,10 @@
 namespace kf {
 
 // The value of key in [section] of the file, or "" when not found. A missing file is
-// created empty; its permissions are left alone.
-std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key);
+// created empty; its permissions are left alone. UTF-16 with a byte order mark is read too; a
+// file that is no text (binary content) gives "", and *unreadable says why (naming the file).
+std::string ReadIniValue(const std::string& path, const std::string& section, const std::string& key,
+                         std::string* unreadable = nullptr);
 
 // The value of key in [section] of a settings text, found by the rules of ReadIniValue (section
 // and key without case, the first matching line wins, a line holding "[" ends the section);
@@ -26,6 +28,7 @@ std::string SetIniValue(const std::string& text, const std::string& section, con
                         const std::string& value);
 
 // "+" when DefaultConnection/UsesSpecialCharacters is "0", otherwise "|". Read afresh each call.
-std::string SeparatorCharacter(HostFactory& host);
+// When dat32com.ini cannot be read as text, *unreadable says so (for the window's log).
+std::string SeparatorCharacter(HostFactory& host, std::string* unreadable = nullptr);
 
 }  // namespace kf

@@ -53,7 +53,9 @@ void RunXmlRequest(HostXmlSession& session, const std::string& request, XmlDocum
   try {
     answer = session.ExecuteXMLQuery(request, kXmlRequestHeader);
   } catch (const RuntimeError& e) {
-    // The host object's failure, with the request it failed on (its root element's name).
+    // The host object's failure, with the request it failed on (its root element's name; a
+    // lost answer names it already).
+    if (e.number() == err::kOutcomeUnknown) throw;
     const size_t open = request.find('<');
     const size_t end = request.find_first_of(" />", open == std::string::npos ? 0 : open + 1);
     const std::string name = open == std::string::npos || end == std::string::npos

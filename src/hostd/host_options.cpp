@@ -1,8 +1,8 @@
 #include "hostd/host_options.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "common/files.h"
 
 #include "common/arguments.h"
 #include "common/text.h"
@@ -21,8 +21,9 @@ std::string HelpText() {
          "                         bookings and review activity\n"
          "  --state DIR            where each trainee's bookings are kept\n"
          "                         (default: $XDG_DATA_HOME/kelmfare/hostd)\n"
-         "  --threads N            connections served at once (default 64)\n"
-         "  --help, --version\n";
+         "  --threads N            calls served at once (default 64); idle connections hold no thread\n"
+         "  --help, --version\n"
+         "The trainer's dashboard: http://ADDR:PORT/trainer/ (sign in with the trainer's token).\n";
 }
 
 Command ParseCommand(const std::vector<std::string>& args, const std::string& scenarioDir,
@@ -72,12 +73,11 @@ Command ParseCommand(const std::vector<std::string>& args, const std::string& sc
   if (!net::IsLoopbackAddress(o.address) && o.certFile.empty() && !insecure)
     return fail(o.address + " is not a loopback address: give --tls CERT KEY, or --insecure for plain HTTP");
   if (c.tokenFile.empty()) return fail("--token-file is needed: every request carries a token");
-  std::ifstream in(c.tokenFile, std::ios::binary);
-  if (!in) return fail("cannot read the token file " + c.tokenFile);
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text, reason;
+  if (!TryReadFileText(c.tokenFile, text, reason))
+    return fail("cannot read the token file " + c.tokenFile + ": " + reason);
   std::string error;
-  auto tokens = net::ParseTokenFile(text.str(), c.tokenFile, error);
+  auto tokens = net::ParseTokenFile(text, c.tokenFile, error);
   if (!tokens) return fail(error);
   o.tokens = std::move(*tokens);
   return c;

@@ -14,8 +14,16 @@ inline constexpr const char* kDefaultListen = "127.0.0.1:8470";
 inline constexpr size_t kMaxBodyBytes = 1024 * 1024;  // larger request bodies: too_large (413)
 inline constexpr int kServerTimeoutSeconds = 30;      // server: the longest wait to read or write a request
 inline constexpr int kKeepAliveSeconds = 5;           // server: how long an idle connection stays open
-inline constexpr int kConnectTimeoutSeconds = 5;      // client
-inline constexpr int kReadTimeoutSeconds = 120;       // client: the longest wait for one answer
+// kelmfare-hostd, whose idle connections hold no thread: a request's whole head and body must
+// arrive within kRequestSeconds however its bytes trickle; an idle connection stays
+// kIdleSeconds; at a stop, calls under way get kShutdownGraceSeconds to finish.
+inline constexpr int kRequestSeconds = 10;
+inline constexpr int kIdleSeconds = 60;
+inline constexpr int kShutdownGraceSeconds = 5;
+inline constexpr size_t kMaxHeadBytes = 16 * 1024;  // request line and headers (then 431)
+inline constexpr size_t kMaxHeaders = 64;
+inline constexpr int kConnectTimeoutSeconds = 5;  // client
+inline constexpr int kReadTimeoutSeconds = 120;   // client: the longest wait for one answer
 inline constexpr const char* kDefaultScenario = "default";
 inline constexpr const char* kTrainerName = "trainer";  // the token name that may use /v1/admin
 
@@ -32,6 +40,16 @@ inline constexpr ErrorKind kBadRequest{"bad_request", 400};
 inline constexpr ErrorKind kHostError{"host_error", 502};
 inline constexpr ErrorKind kBusy{"busy", 409};
 inline constexpr ErrorKind kInternal{"internal", 500};
+inline constexpr ErrorKind kHeadTooLarge{"too_large", 431};
+inline constexpr ErrorKind kTimeout{"timeout", 408};
+inline constexpr ErrorKind kUnavailable{"unavailable", 503};  // too many connections; the server is stopping
+inline constexpr ErrorKind kCannotSave{"cannot_save", 507};   // a change that could not be kept was undone
+
+// The body field that names one call of a session, so that a call sent again after its answer
+// was lost is answered from the server's memory of it, not done twice.
+inline constexpr const char* kRequestIdField = "requestId";
+// A request id: 1 to 64 letters, digits, '-' and '_'.
+bool IsRequestId(std::string_view id);
 
 // {"error":{"code":CODE,"text":TEXT}}
 std::string ErrorBody(const ErrorKind& kind, const std::string& text);

@@ -34,6 +34,9 @@ class RemoteHost : public HostFactory {
   // The server's readable dump of the booking (training servers only).
   std::vector<std::string> DescribeBooking();
   const std::string& Server() const;
+  // The exercise of a classroom scenario (Windows-1252); empty when it has none.
+  const std::string& ExerciseTitle() const;
+  const std::string& ExerciseInstructions() const;
 
   // Used by the host objects: one entry's first page and the pages left; the next page.
   std::vector<std::string> Entry(const std::string& text, int& more);

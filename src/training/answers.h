@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "common/number.h"
+#include "host/host_errors.h"
 #include "training/state.h"
 
 namespace kf::training {
 
-// Host error lines.
-inline const std::string kNoBookingLine = "NO PNR PRESENT";
-inline const std::string kInvalidFormatLine = "INVALID FORMAT";
-inline const std::string kNoFiledFaresLine = "FILED FARES DO NOT EXIST";
-inline const std::string kNoSuchFareLine = "FILED FARE DOES NOT EXIST";
-inline const std::string kNoFareInProgressLine = "NO FILED FARE DISPLAYED";
+// Host error lines (the host's error vocabulary, host/host_errors.h).
+inline const std::string kNoBookingLine{hosterr::kNoBooking};
+inline const std::string kInvalidFormatLine{hosterr::kInvalidFormat};
+inline const std::string kNoFiledFaresLine{hosterr::kNoFiledFares};
+inline const std::string kNoSuchFareLine{hosterr::kNoSuchFare};
+inline const std::string kNoFareInProgressLine{hosterr::kNoFareInUpdate};
 inline const std::string kDataAccepted = "DATA ACCEPTED *";
 inline const std::string kManualFareFiled = "MANUAL FARE FILED";
 

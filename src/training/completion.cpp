@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/answers.h"
 
 namespace kf::training {
@@ -110,7 +111,7 @@ std::vector<std::vector<std::string>> EndTransaction(TrainingState& st) {
   if (!st.scenario.bookingOpen) return OneLine(kNoBookingLine);
   if (st.endTransactionsRefused < st.scenario.refuse.endTransactionWithoutLocator) {
     ++st.endTransactionsRefused;
-    return OneLine("ERR-SIMULTANEOUS CHANGES TO BOOKING - IGNORE AND RETRIEVE");
+    return OneLine(std::string(hosterr::kSimultaneousChanges));
   }
   // Masks not completed before the end of the transaction are dropped, as a host does.
   DropPending(st);
@@ -159,7 +160,7 @@ std::vector<std::vector<std::string>> ExchangeModifier(TrainingState& st, int fa
   if (!fare) return OneLine(kNoSuchFareLine);
   if (!modifier.empty() && !StartsWith(modifier, "Z")) return OneLine(kInvalidFormatLine);
   const Ticket* ticket = ticketNumber.size() == 13 && AllDigits(ticketNumber) ? s.FindTicket(ticketNumber) : nullptr;
-  if (!ticket) return OneLine("TICKET NUMBER NOT FOUND");
+  if (!ticket) return OneLine(std::string(hosterr::kTicketNotFound));
   DropPending(st);
   st.extra[kPendingExchange] = {{"fare", fareNumber}, {"modifier", Cp1252ToUtf8(modifier)}, {"ticket", ticketNumber}};
   return Screens(ExchangeMask(st, *fare, *ticket, modifier));
@@ -220,7 +221,7 @@ std::vector<std::string> AddCollectMask(const std::string& amount, const std::st
 
 std::vector<std::vector<std::string>> FilledExchangeMask(TrainingState& st, const std::string& mask) {
   auto pending = st.extra.find(kPendingExchange);
-  if (pending == st.extra.end()) return OneLine("NO EXCHANGE MASK DISPLAYED");
+  if (pending == st.extra.end()) return OneLine(std::string(hosterr::kNoExchangeMask));
   const int fareNumber = pending->value("fare", 0);
   const std::string modifier = Utf8ToCp1252(pending->value("modifier", std::string()));
   const std::string ticketNumber = pending->value("ticket", std::string());
@@ -270,8 +271,8 @@ std::vector<std::vector<std::string>> FilledExchangeMask(TrainingState& st, cons
 
 std::vector<std::vector<std::string>> ConfirmedAddCollect(TrainingState& st, const std::string& entry) {
   auto pending = st.extra.find(kPendingAddCollect);
-  if (pending == st.extra.end()) return OneLine("NO ADDITIONAL COLLECTION DISPLAYED");
-  if (UCase(Right(RTrim(entry), 1)) != "S") return OneLine("ENTER S TO CONFIRM THE ADDITIONAL COLLECTION");
+  if (pending == st.extra.end()) return OneLine(std::string(hosterr::kNoCollectionMask));
+  if (UCase(Right(RTrim(entry), 1)) != "S") return OneLine(std::string(hosterr::kConfirmCollection));
   const json exchange = *pending;
   st.extra.erase(kPendingAddCollect);
   Accept(st, exchange);
@@ -388,7 +389,7 @@ std::string Emulate(const std::string& pcc, const std::string& duty) {
 
 std::string AddRemarks(TrainingState& st, pugi::xml_node mods) {
   const char* root = "PNRBFManagement_11";
-  if (!st.scenario.bookingOpen) return XmlErrorAnswer(root, "0002", "NO PNR PRESENT IN WORK AREA");
+  if (!st.scenario.bookingOpen) return XmlErrorAnswer(root, "0002", std::string(hosterr::kNoBookingXml));
   std::vector<std::string> remarks;
   for (pugi::xml_node item : mods.child("ItemAry").children("Item")) {
     pugi::xml_node rmk = item.child("GenRmkQual").child("AddQual").child("Rmk");

@@ -6,6 +6,7 @@
 
 #include "common/dates.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/answers.h"
 
 namespace kf::training {
@@ -164,7 +165,7 @@ std::vector<std::string> TicketListLines(const TrainingState& st) {
 std::vector<std::string> TicketDisplayLines(const TrainingState& st, const std::string& number) {
   const Scenario& s = st.scenario;
   const Ticket* t = s.FindTicket(number);
-  if (!t) return {"TICKET NUMBER NOT FOUND"};
+  if (!t) return {std::string(hosterr::kTicketNotFound)};
   std::vector<std::string> lines;
   lines.push_back("TKT: " + t->number + "     NAME: " + s.PassengerName(t->passenger));
   lines.push_back("ISSUED: " + DayMonthYear(t->issueDate) + "   PLATING CARRIER: " + t->platingCarrier +

@@ -4,6 +4,7 @@
 
 #include "common/dates.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/answers.h"
 
 namespace kf::training {
@@ -105,7 +106,7 @@ class Updater {
 
   ItemResult Apply(const std::string& item) {
     for (const auto& refused : s_.refuse.updateItems)
-      if (!refused.empty() && StartsWith(item, refused)) return Err("ITEM NOT ACCEPTED", item);
+      if (!refused.empty() && StartsWith(item, refused)) return Err(std::string(hosterr::kItemNotAccepted), item);
     if (StartsWith(item, "NVB")) return Date(item, 3, true);
     if (StartsWith(item, "NVA")) return Date(item, 3, false);
     if (StartsWith(item, "FB")) return FareBasis(item);
@@ -296,7 +297,7 @@ std::vector<std::string> Display(TrainingState& st, const std::string& entry) {
   if (passenger != 0) {
     bool found = false;
     for (int p : FarePassengers(s, *f)) found = found || p == passenger;
-    if (!found) return {"PSGR NOT IN FILED FARE"};
+    if (!found) return {std::string(hosterr::kPassengerNotInFare)};
   }
   FareInUpdate work;
   work.fareNumber = fareNumber;
@@ -359,7 +360,7 @@ std::vector<std::string> Update(TrainingState& st, const std::string& entry) {
 std::vector<std::string> File(TrainingState& st) {
   if (!st.scenario.bookingOpen) return {kNoBookingLine};
   if (!st.current) return {kNoFareInProgressLine};
-  if (st.scenario.refuse.filing) return {"UNABLE TO FILE MANUAL FARE - VERIFY FARE DATA"};
+  if (st.scenario.refuse.filing) return {std::string(hosterr::kUnableToFileManual)};
   FareInUpdate& work = *st.current;
   FiledFare f = work.fare;
   f.taxes.clear();

@@ -1,5 +1,6 @@
 #include "training/json_reader.h"
 
+#include <climits>
 #include <stdexcept>
 
 #include "common/codepage.h"
@@ -47,7 +48,11 @@ int JsonReader::Int(const json& obj, const std::string& parent, const std::strin
                     int fallback) const {
   const json* v = Get(obj, parent, key, required);
   if (!v) return fallback;
-  if (!v->is_number_integer()) Fail(Path(parent, key), "must be a whole number");
+  // A number beyond int would wrap silently into some other value.
+  if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<unsigned long long>() > INT_MAX) ||
+      (!v->is_number_unsigned() && (v->get<long long>() < INT_MIN || v->get<long long>() > INT_MAX)))
+    Fail(Path(parent, key),
+         "must be a whole number from " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
   return v->get<int>();
 }
 

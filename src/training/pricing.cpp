@@ -8,6 +8,7 @@
 #include "common/codepage.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/answers.h"
 #include "training/json_reader.h"
 #include "training/pricing_section.h"
@@ -106,9 +107,9 @@ Pricing PricingOf(const Scenario& s) {
 // ---------------------------------------------------------------------------------------
 // The entries
 
-const std::string kNoValidFare = "NO VALID FARE FOR INPUT CRITERIA";
-const std::string kNoFaresAvailable = "NO FARES AVAILABLE";
-const std::string kUnableToFile = "UNABLE TO FILE";
+const std::string kNoValidFare{hosterr::kNoValidFare};
+const std::string kNoFaresAvailable{hosterr::kNoFaresAvailable};
+const std::string kUnableToFile{hosterr::kUnableToFile};
 
 enum class Form { Main, Economy, BestBuyAll, BestBuy, Filing };
 
@@ -327,7 +328,7 @@ std::string Resolve(const Scenario& s, Request& r, std::vector<int>& segments, s
   }
   std::sort(segments.begin(), segments.end());
   segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
-  if (segments.empty()) return "NO ITINERARY TO PRICE";
+  if (segments.empty()) return std::string(hosterr::kNoItinerary);
   for (int n : r.transit)
     if (!std::binary_search(segments.begin(), segments.end(), n)) return "INVALID SEGMENT NUMBER";
 
@@ -603,10 +604,10 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
 std::vector<std::vector<std::string>> FareConstruction(TrainingState& st, const std::string& entry) {
   const std::string number = entry.substr(3);
   auto kept = st.extra.find("lastQuote");
-  if (kept == st.extra.end() || !kept->is_array() || kept->empty()) return OneLine("NO FARE QUOTE DISPLAYED");
-  if (!AllDigits(number) || number.size() > 3) return OneLine("CHECK FARE LINE NUMBER");
+  if (kept == st.extra.end() || !kept->is_array() || kept->empty()) return OneLine(std::string(hosterr::kNoFareQuote));
+  if (!AllDigits(number) || number.size() > 3) return OneLine(std::string(hosterr::kCheckFareLine));
   const size_t n = static_cast<size_t>(std::stoi(number));
-  if (n < 1 || n > kept->size()) return OneLine("CHECK FARE LINE NUMBER");
+  if (n < 1 || n > kept->size()) return OneLine(std::string(hosterr::kCheckFareLine));
   const json& line = (*kept)[n - 1];
   std::vector<int> pax = line.value("passengers", std::vector<int>());
   std::vector<std::string> out{">" + entry,

@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/json_reader.h"
 #include "training/pricing_section.h"
 
@@ -276,7 +277,8 @@ Scenario ScenarioFromJson(const json& j, const std::string& file) {
   if (open && s.recordLocator.empty()) r.Fail("recordLocator", "is empty");
   s.owningPcc = r.Str(j, "", "owningPcc", open);
   s.answerDelayMs = r.Int(j, "", "answerDelayMs", false, 0);
-  if (s.answerDelayMs < 0) r.Fail("answerDelayMs", "must not be negative");
+  if (s.answerDelayMs < 0 || s.answerDelayMs > kMaxScenarioAnswerDelayMs)
+    r.Fail("answerDelayMs", "must be from 0 to " + std::to_string(kMaxScenarioAnswerDelayMs) + " milliseconds");
 
   const json& names = r.Array(j, "", "names", open);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -340,6 +342,16 @@ Scenario ScenarioFromJson(const json& j, const std::string& file) {
     s.refuse.noFreeWorkArea = r.Bool(*refuse, "refuse", "noFreeWorkArea");
     s.refuse.notAuthorisedArea = r.Bool(*refuse, "refuse", "notAuthorisedArea");
     s.refuse.unableToFile = r.Bool(*refuse, "refuse", "unableToFile");
+    const json& entries = r.Array(*refuse, "refuse", "entries", false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string path = JsonReader::Index("refuse.entries", i);
+      r.NeedObject(entries[i], path);
+      RefusedEntry e{r.Str(entries[i], path, "entry", true), r.Str(entries[i], path, "answer", true)};
+      if (e.entry.empty()) r.Fail(JsonReader::Path(path, "entry"), "must not be empty");
+      if (!HasHostErrorWord(e.answer))
+        r.Fail(JsonReader::Path(path, "answer"), "holds none of the host's error words (INVALID, CHECK FORMAT, ...)");
+      s.refuse.entries.push_back(std::move(e));
+    }
   }
   CheckBooking(r, s);
   return s;
@@ -501,6 +513,11 @@ json ScenarioToJson(const Scenario& s) {
                  {"noFreeWorkArea", s.refuse.noFreeWorkArea},
                  {"notAuthorisedArea", s.refuse.notAuthorisedArea},
                  {"unableToFile", s.refuse.unableToFile}};
+  if (!s.refuse.entries.empty()) {
+    json entries = json::array();
+    for (const auto& e : s.refuse.entries) entries.push_back({{"entry", Text(e.entry)}, {"answer", Text(e.answer)}});
+    j["refuse"]["entries"] = entries;
+  }
   return j;
 }
 

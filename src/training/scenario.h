@@ -119,6 +119,12 @@ struct WorkArea {
   std::string agencyPcc;  // AgncyPCC, may be empty
 };
 
+// An entry the host refuses: every entry beginning with `entry` is answered with the one line
+// `answer`, which holds one of the host's error words.
+struct RefusedEntry {
+  std::string entry, answer;
+};
+
 // Things the host refuses, to train the program's error paths.
 struct RefuseFlags {
   std::vector<std::string> updateItems;  // FBU items that begin with one of these texts are refused
@@ -127,7 +133,12 @@ struct RefuseFlags {
   bool noFreeWorkArea = false;           // every other work area is busy
   bool notAuthorisedArea = false;        // changing to a free area answers "AG-NOT AUTHORISED"
   bool unableToFile = false;             // filing a quoted option answers "UNABLE TO FILE"
+  std::vector<RefusedEntry> entries;     // entries answered with a host error line
 };
+
+// The longest answer delay a scenario may ask for: a call that waits longer than the
+// client's patience only ever times out.
+inline constexpr int kMaxScenarioAnswerDelayMs = 60000;
 
 struct Scenario {
   std::string name;         // the file's name without folder and ".json"

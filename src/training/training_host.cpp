@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "common/files.h"
 #include "common/platform.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "host/paged_terminal.h"
 #include "host/transcript.h"
 #include "training/answers.h"
@@ -56,6 +58,14 @@ std::string ReadWholeFile(const std::string& path) {
     throw std::runtime_error(path + ": the training state cannot be read: " + reason +
                              "; reset the training booking to start afresh");
   return text;
+}
+
+// The scenario's refusal of an entry that begins with one of its refused entries.
+std::optional<std::string> RefusedEntry(const TrainingState& st, const std::string& entry) {
+  const std::string e = UCase(entry);
+  for (const auto& r : st.scenario.refuse.entries)
+    if (StartsWith(e, UCase(r.entry))) return r.answer;
+  return std::nullopt;
 }
 
 std::string Ymd(const std::string& ymd) {
@@ -124,34 +134,20 @@ void TrainingHost::WaitBeforeAnswer() {
   }
 }
 
-// Writes the state file when the state changed: a temporary file first, then renamed over
-// the old one, so a crash never leaves a half-written state behind.
-void TrainingHost::SaveState() {
-  if (options_.stateFile.empty()) return;
+// Writes the state file when the state changed, durably (a temporary file flushed to the disk,
+// renamed over the old one, the folder flushed), so that neither a crash nor a full disk
+// leaves a half-written state behind.
+bool TrainingHost::SaveState(std::string& reason) {
+  if (options_.stateFile.empty()) return true;
   std::string text = StateToJson(*state_).dump(2);
-  if (text == savedState_) return;
-  namespace fs = std::filesystem;
+  if (text == savedState_) return true;
   std::error_code ec;
-  fs::path target(options_.stateFile);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  fs::path temp = target;
-  temp += ".tmp";
-  std::string reason;
-  if (fs::is_directory(target, ec)) {
-    reason = "it is a folder";
-  } else {
-    errno = 0;
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    out.flush();
-    if (!out) reason = errno != 0 ? std::strerror(errno) : "write failed";
-  }
-  if (reason.empty()) {
-    fs::rename(temp, target, ec);
-    if (ec) reason = ec.message();
-  }
-  if (!reason.empty()) {
-    fs::remove(temp, ec);
+  std::filesystem::path target(options_.stateFile);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  bool saved = options_.writeState ? options_.writeState(options_.stateFile, text + '\n', reason)
+                                   : WriteFileDurably(options_.stateFile, text + '\n', reason);
+  if (!saved) {
+    if (options_.refuseUnsavedChanges) return false;
     if (!saveFailureReported_) {
       const std::string message = "The training state cannot be written to " + options_.stateFile + ": " + reason +
                                   ". Changes made now are lost when the program ends.";
@@ -160,18 +156,42 @@ void TrainingHost::SaveState() {
       if (options_.problem) options_.problem(message);
     }
     saveFailureReported_ = true;
-    return;
+    return true;
   }
-  savedState_ = text;
+  savedState_ = std::move(text);
+  return true;
+}
+
+template <typename Answer>
+auto TrainingHost::Call(Answer answer) -> decltype(answer()) {
+  WaitBeforeAnswer();
+  RefreshToday();
+  std::optional<TrainingState> before;
+  if (options_.refuseUnsavedChanges && !options_.stateFile.empty()) before = *state_;
+  auto result = answer();
+  std::string reason;
+  if (!SaveState(reason)) {
+    *state_ = std::move(*before);
+    throw StateNotSaved(reason);
+  }
+  return result;
 }
 
 std::vector<std::vector<std::string>> TrainingHost::AnswerEntry(const std::string& entry) {
-  WaitBeforeAnswer();
-  RefreshToday();
+  return Call([&] { return EntryAnswer(entry); });
+}
+
+std::string TrainingHost::AnswerXml(const std::string& request) {
+  return Call([&] { return XmlAnswer(request); });
+}
+
+std::vector<std::vector<std::string>> TrainingHost::EntryAnswer(const std::string& entry) {
   TrainingState& st = *state_;
   std::vector<std::vector<std::string>> answer;
   try {
-    if (auto a = training::AnswerPricingEntry(st, entry)) {
+    if (auto r = RefusedEntry(st, entry)) {
+      answer = training::OneLine(*r);
+    } else if (auto a = training::AnswerPricingEntry(st, entry)) {
       answer = *a;
     } else if (auto c = training::AnswerCompletionEntry(st, entry)) {
       answer = *c;
@@ -189,16 +209,13 @@ std::vector<std::vector<std::string>> TrainingHost::AnswerEntry(const std::strin
         answer = training::OneLine(training::kInvalidFormatLine);
     }
   } catch (const std::exception&) {
-    answer = training::OneLine("UNABLE TO PROCESS - SYSTEM ERROR");
+    answer = training::OneLine(std::string(hosterr::kSystemError));
   }
   if (answer.empty()) answer = training::OneLine("");
-  SaveState();
   return answer;
 }
 
-std::string TrainingHost::AnswerXml(const std::string& request) {
-  WaitBeforeAnswer();
-  RefreshToday();
+std::string TrainingHost::XmlAnswer(const std::string& request) {
   TrainingState& st = *state_;
   std::string answer;
   try {
@@ -210,9 +227,8 @@ std::string TrainingHost::AnswerXml(const std::string& request) {
       answer = training::XmlErrorAnswer("ErrorResponse", "0001", "UNKNOWN OR MALFORMED REQUEST");
     }
   } catch (const std::exception&) {
-    answer = training::XmlErrorAnswer("ErrorResponse", "9999", "UNABLE TO PROCESS - SYSTEM ERROR");
+    answer = training::XmlErrorAnswer("ErrorResponse", "9999", std::string(hosterr::kSystemError));
   }
-  SaveState();
   return answer;
 }
 

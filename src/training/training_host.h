@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,23 @@ struct TrainingOptions {
   std::string settingsFolder;  // the folder reported for dat32com.ini
   std::string stateFile;       // empty: start from the scenario and keep nothing
   int answerDelayMs = -1;      // -1: the scenario's own setting
-  std::function<void()> idle;  // called while an answer is delayed
+  std::function<void()> idle;  // called while an answer is delayed (it may throw to abandon the call)
   // Told once when the state file cannot be written (the GUI shows it to the agent).
   std::function<void(const std::string&)> problem;
   const Environment* env = nullptr;  // the program's clock is the host's "today"
+  // The classroom server's rule: a call whose change cannot be saved is undone and raises
+  // StateNotSaved, so nothing is confirmed that a restart would lose. Without it the change
+  // stays in memory and `problem` is told once.
+  bool refuseUnsavedChanges = false;
+  // Writes the state file (the durable writer unless a test puts a failing disk in its place);
+  // false with the reason (never the path) when it could not.
+  std::function<bool(const std::string& path, const std::string& text, std::string& reason)> writeState;
+};
+
+// A call whose change could not be saved (refuseUnsavedChanges): the booking is as it was
+// before the call. what() is the reason, without the file's path.
+struct StateNotSaved : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The state file the GUI keeps for a scenario (empty path: the bundled default scenario).
@@ -56,9 +70,15 @@ class TrainingHost : public HostFactory {
   std::string savedState_;  // the state file's content as last written or read
   bool saveFailureReported_ = false;
 
+  std::vector<std::vector<std::string>> EntryAnswer(const std::string& entry);
+  std::string XmlAnswer(const std::string& request);
   void WaitBeforeAnswer();
   void RefreshToday();
-  void SaveState();
+  // Writes the state when it changed; false with the reason when it could not.
+  bool SaveState(std::string& reason);
+  // Runs one call: saves its change, or (refuseUnsavedChanges) undoes it and throws.
+  template <typename Answer>
+  auto Call(Answer answer) -> decltype(answer());
 };
 
 }  // namespace kf

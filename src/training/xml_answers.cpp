@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "common/text.h"
+#include "host/host_errors.h"
 #include "training/answers.h"
 
 namespace kf::training {
@@ -212,7 +213,7 @@ void AddFareDetail(pugi::xml_node root, const Scenario& s, const FiledFare& f) {
 
 std::string BookingAnswer(TrainingState& st, bool retrieve, const std::string& action, const std::string& fareNum) {
   const Scenario& s = st.scenario;
-  if (!s.bookingOpen) return XmlErrorAnswer("PNRBFManagement_11", "0002", "NO PNR PRESENT IN WORK AREA");
+  if (!s.bookingOpen) return XmlErrorAnswer("PNRBFManagement_11", "0002", std::string(hosterr::kNoBookingXml));
   const FiledFare* detail = nullptr;
   if (action == "D") {
     std::string t = Trim(fareNum);
@@ -231,7 +232,7 @@ std::string BookingAnswer(TrainingState& st, bool retrieve, const std::string& a
 std::string ETicketAnswer(const TrainingState& st, const std::string& number) {
   const Scenario& s = st.scenario;
   const Ticket* t = s.FindTicket(Trim(number));
-  if (!t) return XmlErrorAnswer("ETicketRetrieval_1_0", "1007", "TICKET NUMBER NOT FOUND");
+  if (!t) return XmlErrorAnswer("ETicketRetrieval_1_0", "1007", std::string(hosterr::kTicketNotFound));
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("ETicketRetrieval_1_0");
   pugi::xml_node tk = Add(root, "ETicketRetrieval");

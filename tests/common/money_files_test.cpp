@@ -139,6 +139,26 @@ TEST_F(AtomicFiles, MissingFolderIsNamed) {
   }
 }
 
+// The durable writer says why it failed without naming the file, and leaves the old file.
+TEST_F(AtomicFiles, DurableWritesReplaceWholeOrSayWhy) {
+  std::string reason;
+  ASSERT_TRUE(WriteFileDurably(file, "first", reason)) << reason;
+  ASSERT_TRUE(WriteFileDurably(file, "second", reason)) << reason;
+  EXPECT_EQ(Read(), "second");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {{dir + "/gone/state.json", "No such file or directory"}, {dir, "it is a folder"}};
+  for (const Case& c : cases) {
+    reason.clear();
+    EXPECT_FALSE(WriteFileDurably(c.path, "x", reason)) << c.path;
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
+  EXPECT_EQ(Read(), "second");
+}
+
 TEST_F(AtomicFiles, FoldersAreRefused) {
   for (auto write : {&WriteFileAtomic, &AppendFileAtomic}) {
     try {

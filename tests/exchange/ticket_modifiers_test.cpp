@@ -13,6 +13,7 @@
 #include "exchange/fare_building.h"
 #include "exchange/taxes.h"
 #include "exchange_fixture.h"
+#include "host/host_errors.h"
 
 namespace kf {
 namespace {
@@ -598,6 +599,32 @@ TEST_F(TicketModifiers, QueueRefusedIsReported) {
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{kNotDoneHead + "booking not queued (QEM/SGN: INVALID QUEUE)" + kNotDoneTail});
 }
+
+// Whatever error word of the host's vocabulary the queue entry is answered with, the exchange
+// does not end in success: the step is reported as not done.
+class QueueRefusals : public TicketModifiers, public ::testing::WithParamInterface<std::string_view> {};
+
+TEST_P(QueueRefusals, EveryHostErrorWordIsARefusal) {
+  const std::string answer = std::string(GetParam()) + " QEM/SGN";
+  SheetLayout l;
+  TapeBuilder t;
+  CloseBooking(t);
+  SheetWithoutAdc(t, l, "TMU1FEX0161234567890");
+  CloseBooking(t);
+  t.Xml("<AreaInfoReq>", WorkAreasAnswer(kAreas));
+  t.Xml(ChangeKey("D", "TA"), TextAnswer("D-IN TA-OK "));
+  t.Xml(RemarkKey("7XY9/1AB2/" + kLocator), kRemarkAnswer);
+  t.Xml(RemarkKey("SMITH/JOHN MR:0161234567890"), kRemarkAnswer);
+  t.Entry("QEM/SGN", {answer});
+  t.Xml(ChangeKey("A", "AG"), TextAnswer("A-IN AG-OK "));
+  FrmExch& w = Open(t);
+  h.Sheet(1, l);
+  ExchangeTicketModifiers(w);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kNotDoneHead + "booking not queued (QEM/SGN: " + Trim(answer) + ")" +
+                                              kNotDoneTail});
+}
+
+INSTANTIATE_TEST_SUITE_P(Vocabulary, QueueRefusals, ::testing::ValuesIn(kHostErrorWords));
 
 TEST_F(TicketModifiers, FailingHostObjectSavesTheLogAndNeverReportsSuccess) {
   SheetLayout l;

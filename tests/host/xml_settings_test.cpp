@@ -99,6 +99,44 @@ TEST_F(IniFile, ReaderCases) {
   }
 }
 
+// The file as another program may have saved it: UTF-16 with its byte order mark (either
+// order), UTF-8 with one; binary content is refused with a reason instead of read as nothing.
+TEST_F(IniFile, EncodingsAndBinaryContent) {
+  const std::string text = "[DefaultConnection]\r\nUsesSpecialCharacters=0\r\n";
+  auto utf16 = [&](bool little) {
+    std::string out = little ? std::string("\xFF\xFE") : std::string("\xFE\xFF");
+    for (char c : text) {
+      out += little ? std::string(1, c) + '\0' : std::string(1, '\0') + c;
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* value;
+    const char* unreadable;  // the reason, when the file is refused
+  };
+  const Case cases[] = {
+      {"UTF-16 little-endian", utf16(true), "0", nullptr},
+      {"UTF-16 big-endian", utf16(false), "0", nullptr},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + text, "0", nullptr},
+      {"UTF-16 cut short", utf16(true) + "x", "", "it is UTF-16 with an odd number of bytes"},
+      {"binary content",
+       std::string("\x7F"
+                   "ELF") +
+           std::string(2, '\0') + text,
+       "", "it holds binary content"},
+      {"plain text", text, "0", nullptr},
+  };
+  for (const Case& c : cases) {
+    Write(c.bytes);
+    std::string unreadable;
+    EXPECT_EQ(ReadIniValue(path, "DefaultConnection", "UsesSpecialCharacters", &unreadable), c.value) << c.what;
+    std::string want = c.unreadable ? path + " cannot be read as a settings file: " + c.unreadable : "";
+    EXPECT_EQ(unreadable, want) << c.what;
+  }
+}
+
 TEST_F(IniFile, MissingFileIsCreatedEmpty) {
   std::filesystem::remove(path);
   EXPECT_EQ(Read(), "");
@@ -126,6 +164,13 @@ TEST(Separator, ZeroGivesPlusAnythingElseBar) {
   EXPECT_EQ(SeparatorCharacter(host), "+");
   std::ofstream(dir / "dat32com.ini") << "[DefaultConnection]\nUsesSpecialCharacters=00\n";
   EXPECT_EQ(SeparatorCharacter(host), "|");
+  // An unreadable file is said so for the window's log.
+  std::ofstream(dir / "dat32com.ini", std::ios::binary) << std::string("\0\1\2", 3);
+  std::string unreadable;
+  EXPECT_EQ(SeparatorCharacter(host, &unreadable), "|");
+  EXPECT_EQ(unreadable, host.folder +
+                            "dat32com.ini cannot be read as a settings file: it holds binary content; the "
+                            "entry separator is |");
   std::filesystem::remove_all(dir);
 }
 

@@ -75,6 +75,9 @@ TEST_F(HostdOptions, BadCommandLinesAreRefused) {
     EXPECT_EQ(r.mode, Command::Mode::Error);
     EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
   }
+  // A folder given as the token file says so.
+  Command folder = Parse({"--token-file", dir.string()});
+  EXPECT_EQ(folder.error, "cannot read the token file " + dir.string() + ": it is a folder, not a file");
   std::ofstream(tokens) << "anna:short\n";
   EXPECT_NE(Parse({"--token-file", tokens}).error.find(":1: the token is shorter"), std::string::npos);
 }

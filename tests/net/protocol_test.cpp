@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 namespace kf::net {
@@ -97,6 +98,21 @@ TEST(Protocol, ListenAddressesAndLoopback) {
   for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(IsLoopbackAddress(a)) << a;
   for (const char* a : {"0.0.0.0", "10.0.0.1", "127.0.0.1.example", "127.0.0.256", "::", "128.0.0.1"})
     EXPECT_FALSE(IsLoopbackAddress(a)) << a;
+}
+
+TEST(Protocol, RequestIdsAreShortPlainNames) {
+  for (const char* id : {"a", "9c41d7e0a2b35f18-1", "A_b-C"}) EXPECT_TRUE(IsRequestId(id)) << id;
+  for (std::string id : {std::string(), std::string(65, 'a'), std::string("a b"), std::string("a/b"),
+                         std::string("\xc3\xa9"), std::string("a\0b", 3)})
+    EXPECT_FALSE(IsRequestId(id)) << id;
+  EXPECT_TRUE(IsRequestId(std::string(64, 'a')));
+}
+
+TEST(Protocol, AClientTokenFileMustBeAFile) {
+  std::string error;
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  EXPECT_FALSE(ReadClientToken(dir, error));
+  EXPECT_EQ(error, "cannot read the token file " + dir + ": it is a folder, not a file");
 }
 
 TEST(Protocol, ErrorBodiesCarryCodeAndText) {

@@ -356,3 +356,86 @@ TEST_F(BusyServerTest, ACallOnABusyBookingIsRefusedNotInterleaved) {
 
 }  // namespace
 }  // namespace kf::test
+
+namespace kf::test {
+namespace {
+
+// The folder the server names for dat32com.ini is used only when it is one of this computer.
+class SettingsFolderServer : public ServerFixture {
+ protected:
+  std::string named;
+  void Adjust(hostd::ServerOptions& o) override { o.settingsFolder = named; }
+};
+
+TEST_F(SettingsFolderServer, OnlyAnExistingFolderOfThisComputerIsTaken) {
+  std::filesystem::create_directories(dir / "settings");
+  const std::string here = (dir / "settings").string() + "/";
+  struct Case {
+    std::string named;
+    std::string used;
+  };
+  const Case cases[] = {
+      {here, here},
+      {"", "/local/settings/"},
+      {"/no/such/folder/", "/local/settings/"},
+      {(dir / "settings").string(), "/local/settings/"},  // no separator: a path prefix, not a folder
+      {(dir / "settings" / "..").string() + "/../../../etc/passwd_", "/local/settings/"},
+      {"settings/", "/local/settings/"},  // not absolute
+  };
+  for (const Case& c : cases) {
+    named = c.named;
+    RestartServer();
+    RemoteOptions o;
+    o.url = Url();
+    o.token = kAnnaToken;
+    o.localSettingsFolder = "/local/settings/";
+    RemoteHost h(o);
+    EXPECT_EQ(h.CreateSettingsInfo()->Folder(), c.used) << c.named;
+  }
+}
+
+// The activity review keeps a bounded amount of text and hands it out in pages.
+class SmallActivity : public ServerFixture {
+ protected:
+  void Adjust(hostd::ServerOptions& o) override { o.activityBytes = 10 * 1024; }
+};
+
+TEST_F(SmallActivity, KeepsTheNewestWithinItsBytesAndPagesThem) {
+  std::string anna = "/v1/sessions/" + OpenSession(kAnnaToken), ben = "/v1/sessions/" + OpenSession(kBenToken);
+  for (int i = 0; i < 30; ++i) {
+    json entry = {{"text", "E" + std::to_string(i) + " " + std::string(1000, 'x')}};
+    ASSERT_EQ(Call(i % 3 ? kAnnaToken : kBenToken, "POST", (i % 3 ? anna : ben) + "/entry", entry.dump()).status, 200);
+  }
+  // Pages of 4 from the start, over both trainees, in the order sent.
+  std::vector<std::string> seen;
+  uint64_t after = 0;
+  int pages = 0;
+  for (bool more = true; more && pages < 20; ++pages) {
+    Reply r = Call(kTrainerToken, "GET", "/v1/admin/activity?limit=4&after=" + std::to_string(after));
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::vector<std::pair<uint64_t, std::string>> page;
+    for (const auto& [trainee, items] : r.body["trainees"].items())
+      for (const auto& item : items) page.push_back({item["seq"].get<uint64_t>(), item["text"].get<std::string>()});
+    std::sort(page.begin(), page.end());
+    EXPECT_LE(page.size(), 4u);
+    for (const auto& [seq, text] : page) {
+      EXPECT_GT(seq, after);
+      seen.push_back(text.substr(0, text.find(' ')));
+    }
+    after = r.body["next"].get<uint64_t>();
+    more = r.body["more"].get<bool>();
+  }
+  // The newest entries within 10 KiB are kept: E20 to E29 (1004 bytes each).
+  std::vector<std::string> want;
+  for (int i = 20; i < 30; ++i) want.push_back("E" + std::to_string(i));
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(Call(kTrainerToken, "GET", "/v1/admin/activity?after=x").ErrorCode(), "bad_request");
+  // One trainee's page holds only that trainee.
+  Reply only = Call(kTrainerToken, "GET", "/v1/admin/activity?trainee=ben");
+  EXPECT_EQ(only.body["trainees"].size(), 1u);
+  EXPECT_EQ(only.body["trainees"]["ben"].size(), 3u);  // E21, E24, E27
+}
+
+}  // namespace
+}  // namespace kf::test

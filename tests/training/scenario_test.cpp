@@ -172,6 +172,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"baggage wider than the display", "/fares/0/segments/0/baggage", R"("20KG")",
                    "fares[0].segments[0].baggage must fit in 3 characters"},
         BrokenCase{"refuse not an object", "/refuse", "[]", "refuse must be an object"},
+        BrokenCase{"an answer delay over a minute", "/answerDelayMs", "60001",
+                   "answerDelayMs must be from 0 to 60000 milliseconds"},
+        BrokenCase{"a number beyond a whole number's range", "/answerDelayMs", "5000000000",
+                   "answerDelayMs must be a whole number from -2147483648 to 2147483647"},
+        BrokenCase{"a refused entry's answer without an error word", "/refuse",
+                   R"({"entries": [{"entry": "QEM/", "answer": "QUEUED"}]})",
+                   "refuse.entries[0].answer holds none of the host's error words (INVALID, CHECK FORMAT, ...)"},
+        BrokenCase{"a refused entry without its beginning", "/refuse",
+                   R"({"entries": [{"entry": "", "answer": "CHECK FORMAT"}]})",
+                   "refuse.entries[0].entry must not be empty"},
         BrokenCase{"pricing not an object", "/pricing", "1", "pricing must be an object"}));
 
 TEST(BrokenScenarioFile, MissingMalformedAndWrongTypeFilesAreRefused) {

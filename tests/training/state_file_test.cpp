@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "training/state.h"
 #include "training_support.h"
@@ -194,6 +195,47 @@ TEST(DefaultStateFile, LivesInTheUserDataFolderNamedAfterTheScenario) {
   ScopedEnv data("XDG_DATA_HOME", nullptr);
   ScopedEnv home("HOME", "/home/agent");
   EXPECT_EQ(DefaultTrainingStateFile("shared.json"), "/home/agent/.local/share/kelmfare/shared.state.json");
+}
+
+// The classroom server's rule: a change that cannot be saved is undone and refused, so nothing
+// is confirmed that a restart would lose.
+TEST_F(StateFile, AChangeThatCannotBeSavedIsUndoneWhenAskedTo) {
+  bool full = false;
+  TrainingOptions o = Options();
+  o.refuseUnsavedChanges = true;
+  o.writeState = [&full](const std::string& path, const std::string& text, std::string& reason) {
+    if (full) {
+      reason = "No space left on device";
+      return false;
+    }
+    return WriteFileDurably(path, text, reason);
+  };
+  TrainingHost host(o);
+  test::Entry(host, "R.FIRST");
+  full = true;
+  try {
+    test::Entry(host, "R.SECOND");
+    FAIL() << "a change that was not saved was answered";
+  } catch (const StateNotSaved& e) {
+    EXPECT_STREQ(e.what(), "No space left on device");
+  }
+  EXPECT_EQ(host.State().receivedFrom, "FIRST");
+  // A display changes nothing and is answered on a full disk.
+  EXPECT_NE(test::Joined(test::Entry(host, "*HTI")).find("ELECTRONIC TICKET LIST"), std::string::npos);
+  full = false;
+  test::Entry(host, "R.THIRD");
+  TrainingHost next(Options());
+  EXPECT_EQ(next.State().receivedFrom, "THIRD");
+}
+
+// A scenario's refused entries are answered with its error line, whatever else would answer.
+TEST(RefusedEntries, AreAnsweredWithTheScenariosErrorLine) {
+  TrainingOptions o = test::Options();
+  TrainingHost host(o);
+  host.State().scenario.refuse.entries = {{"QEM/", "CHECK FORMAT"}, {"*hti", "RESTRICTED DISPLAY"}};
+  EXPECT_EQ(test::Joined(test::Entry(host, "QEM/SGN")), "CHECK FORMAT\n");
+  EXPECT_EQ(test::Joined(test::Entry(host, "*HTI")), "RESTRICTED DISPLAY\n");
+  EXPECT_NE(test::Joined(test::Entry(host, "*FF")), "CHECK FORMAT\n");
 }
 
 TEST(AnswerDelay, WaitsCallingIdleOnlyWhenADelayIsSet) {

@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuTest,
                                            MenuCase{"cmdSettings", "Settings", "FrmSettings", "Kelm Fare Settings"}),
                          [](const auto& info) { return std::string(info.param.button); });
 
-// The Settings window from the keyboard alone: Alt+T on the menu opens it, Escape returns to
-// the menu without saving, Return in a text box saves and returns.
+// The Settings window from the keyboard alone: Alt+T on the menu opens it, the labels' letters
+// reach their boxes, Escape returns to the menu without saving, Return in a text box saves and
+// returns.
 TEST_F(MainMenuTest, SettingsFromTheKeyboard) {
   auto activate = [](view::FormView* v) {
     v->activateWindow();
@@ -149,7 +150,11 @@ TEST_F(MainMenuTest, SettingsFromTheKeyboard) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return VisibleViews() == std::vector<std::string>{"FrmSettings"}; }, 2000));
   ASSERT_TRUE(activate(settings));
   EXPECT_EQ(name->text(), "sordane");  // the settings in use, not what was typed and left
-  name->setFocus(Qt::TabFocusReason);
+  // Each label's letter takes the agent to its box.
+  QTest::keyClick(settings, Qt::Key_Q, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), settings->WidgetFor("txtQueue"));
+  QTest::keyClick(settings, Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), name);
   QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(name, "jones");
   QTest::keyClick(name, Qt::Key_Return);

@@ -12,6 +12,10 @@ mkdir -p "$OUT"
 export WINEQT_QPA_PLATFORM=windows
 unset WINEQT_FORCE_STDERR_LOGGING
 RUN=$(mktemp -d)
+# A Wine server left from earlier stages was started without this display: its desktop
+# would never show our windows, so the shots start with a server of their own.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
 cp "$BUILD"/scenarios/nobooking.json "$RUN/"
 
 # The program's windows (not Wine's own helper windows), by id.

@@ -72,8 +72,8 @@ WINEQT_PLUGIN_PATH=$WINEPATH
 KF="$BUILD/kelmfare.exe"
 mkdir -p "$BUILD/artifacts"
 
-# run_script EXE SCRIPT OUT: the transcript of a script run by the Windows program
-# run_script KELMFARE SCRIPT OUT: a NAME.ini beside the script is its --settings file.
+# run_script EXE SCRIPT OUT: the transcript of a script run by the Windows program; a NAME.ini
+# beside the script is its --settings file.
 run_script() {
   local ini=${2%.kfs}.ini settings=()
   [ -f "$ini" ] && settings=(--settings "$(winpath "$ini")")

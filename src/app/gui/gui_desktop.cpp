@@ -211,10 +211,10 @@ void GuiDesktop::FormShown(Form& form) {
       if (auto* menu = dynamic_cast<FrmMain*>(form.ctx().forms.Get("FrmMain")))
         form.Fire([menu] { menu->cmdReport_Click(); });
     });
-    if (form.Name() == "FrmMain") {
+    if (auto* menu = dynamic_cast<FrmMain*>(&form)) {
       auto* about = new QPushButton(QStringLiteral("&About"), v);
       about->setObjectName(QStringLiteral("cmdAbout"));
-      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(FrmMain::kAboutTop), view::TwipsToPx(2265),
+      about->setGeometry(view::TwipsToPx(255), view::TwipsToPx(menu->AboutTop()), view::TwipsToPx(2265),
                          view::TwipsToPx(405));
       about->setFocusPolicy(Qt::TabFocus);
       about->installEventFilter(v);  // Return presses it, as every command button
@@ -225,8 +225,8 @@ void GuiDesktop::FormShown(Form& form) {
       host->setObjectName(QStringLiteral("hostLine"));
       host->setWordWrap(true);
       host->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-      host->setGeometry(view::TwipsToPx(120), view::TwipsToPx(FrmMain::kHostTop), view::TwipsToPx(2580),
-                        view::TwipsToPx(FrmMain::kHeight - FrmMain::kHostTop - 60));
+      host->setGeometry(view::TwipsToPx(120), view::TwipsToPx(menu->HostTop()), view::TwipsToPx(2580),
+                        view::TwipsToPx(menu->geo.height - menu->HostTop() - 60));
     }
     // Every window opens in the middle of the screen, at its designed size.
     v->CentreOnScreen();
