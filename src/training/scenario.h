@@ -22,12 +22,14 @@ struct NameGroup {
   std::string lastName;                 // LName
   std::string nameType;                 // NameType: "I" infant group, else empty
   std::vector<std::string> firstNames;  // one FName per passenger of the group
+  bool operator==(const NameGroup&) const = default;
 };
 
 // A name remark ("NameRmkInfo"), for example P-C05 for a child aged 5.
 struct NameRemark {
   int nameNumber = 0;  // absolute name number, 1-based
   std::string text;
+  bool operator==(const NameRemark&) const = default;
 };
 
 enum class SegmentKind { Air, Open, Arnk };
@@ -44,6 +46,7 @@ struct Segment {
   bool flown = false;         // FltFlownInd "Y"
   std::string departTime;     // "0815", shown on the filed fare display; optional
   std::string status = "HK";  // segment status, shown on the filed fare display
+  bool operator==(const Segment&) const = default;
 };
 
 // One fare segment of a filed fare.
@@ -55,6 +58,7 @@ struct FareSegment {
   std::string notValidBefore;    // yyyymmdd or empty
   std::string notValidAfter;     // yyyymmdd or empty
   std::string baggage;           // "20K", "2PC"
+  bool operator==(const FareSegment&) const = default;
 };
 
 // A filed (stored) fare of the booking.
@@ -77,6 +81,7 @@ struct FiledFare {
   std::string endorsement;       // one text ("NONREF/NO CHG")
   std::vector<std::string> infoMessages;
   bool Ticketed() const { return !ticketNumber.empty(); }
+  bool operator==(const FiledFare&) const = default;
 };
 
 // A coupon of an issued ticket.
@@ -90,6 +95,7 @@ struct Coupon {
   std::string notValidBefore, notValidAfter;  // yyyymmdd or empty
   std::string allowCount;                     // AllowCnt, "20"
   std::string allowIndicator;                 // AllowInd, "K" or "P"
+  bool operator==(const Coupon&) const = default;
 };
 
 // An issued electronic ticket.
@@ -107,6 +113,7 @@ struct Ticket {
   std::vector<TaxItem> taxes;
   std::string fareCalculation;
   std::vector<std::string> endorsements;  // FreeText lines of InfoType 0010
+  bool operator==(const Ticket&) const = default;
 };
 
 // A work area of the agent's session.
@@ -117,12 +124,14 @@ struct WorkArea {
   std::string duty;       // "AG"
   std::string city;       // SONCity
   std::string agencyPcc;  // AgncyPCC, may be empty
+  bool operator==(const WorkArea&) const = default;
 };
 
 // An entry the host refuses: every entry beginning with `entry` is answered with the one line
 // `answer`, which holds one of the host's error words.
 struct RefusedEntry {
   std::string entry, answer;
+  bool operator==(const RefusedEntry&) const = default;
 };
 
 // Things the host refuses, to train the program's error paths.
@@ -134,6 +143,7 @@ struct RefuseFlags {
   bool notAuthorisedArea = false;        // changing to a free area answers "AG-NOT AUTHORISED"
   bool unableToFile = false;             // filing a quoted option answers "UNABLE TO FILE"
   std::vector<RefusedEntry> entries;     // entries answered with a host error line
+  bool operator==(const RefuseFlags&) const = default;
 };
 
 // The longest answer delay a scenario may ask for: a call that waits longer than the
@@ -166,6 +176,7 @@ struct Scenario {
   FiledFare* FindFare(int number);
   const FiledFare* FindFare(int number) const;
   const Ticket* FindTicket(const std::string& number) const;
+  bool operator==(const Scenario&) const = default;
 };
 
 // Reads a scenario file; throws std::runtime_error naming the file and the field

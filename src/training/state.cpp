@@ -38,6 +38,12 @@ json StateToJson(const TrainingState& state) {
   return j;
 }
 
+bool SameKeptState(const TrainingState& a, const TrainingState& b) {
+  return a.scenario == b.scenario && a.remarks == b.remarks && a.ticketModifiers == b.ticketModifiers &&
+         a.receivedFrom == b.receivedFrom && a.activeArea == b.activeArea &&
+         a.endTransactionsRefused == b.endTransactionsRefused && a.extra == b.extra;
+}
+
 TrainingState StateFromJson(const json& j, const std::string& name) {
   auto fail = [&](const std::string& what) -> void { throw std::runtime_error(name + ": " + what); };
   if (!j.is_object() || j.value("kind", std::string()) != "kelmfare training state")

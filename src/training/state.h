@@ -21,6 +21,7 @@ inline constexpr size_t kScreenLines = 20;
 struct TicketModifier {
   int fare = 0;
   std::string text;
+  bool operator==(const TicketModifier&) const = default;
 };
 
 // The filed fare made current by a "*FB" display, until "FBF" files it or "FBI" abandons it.
@@ -31,6 +32,7 @@ struct FareInUpdate {
   std::vector<TaxItem> taxSlots;  // slot k-1 is TAX slot k; an emptied slot has an empty code
   bool changed = false;           // an update item was accepted
   bool fareCalculationChanged = false;
+  bool operator==(const FareInUpdate&) const = default;
 };
 
 struct TrainingState {
@@ -57,6 +59,9 @@ std::vector<std::vector<std::string>> OneLine(const std::string& line);
 // The kept part of the state as JSON (the state file's content) and back. FromJson throws
 // std::runtime_error naming nameForMessages and the field when the text is unusable.
 nlohmann::json StateToJson(const TrainingState& state);
+// Whether two states hold the same kept part (what StateToJson writes may differ only when
+// this is false).
+bool SameKeptState(const TrainingState& a, const TrainingState& b);
 TrainingState StateFromJson(const nlohmann::json& j, const std::string& nameForMessages);
 
 }  // namespace kf::training

@@ -98,7 +98,10 @@ TrainingHost::TrainingHost(TrainingOptions options) : options_(std::move(options
       *state_ = training::StateFromJson(j, options_.stateFile);
     }
   }
-  savedState_ = StateToJson(*state_).dump(2);  // written again only after a change
+  if (!options_.stateFile.empty()) {  // written again only after a change
+    savedState_ = StateToJson(*state_).dump(2);
+    saved_ = std::make_unique<TrainingState>(*state_);
+  }
   RefreshToday();
 }
 
@@ -139,8 +142,14 @@ void TrainingHost::WaitBeforeAnswer() {
 // leaves a half-written state behind.
 bool TrainingHost::SaveState(std::string& reason) {
   if (options_.stateFile.empty()) return true;
+  // Most calls only read: the kept part, compared as it stands, tells them apart without
+  // turning the state into JSON.
+  if (SameKeptState(*saved_, *state_)) return true;
   std::string text = StateToJson(*state_).dump(2);
-  if (text == savedState_) return true;
+  if (text == savedState_) {
+    *saved_ = *state_;
+    return true;
+  }
   std::error_code ec;
   std::filesystem::path target(options_.stateFile);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
@@ -159,6 +168,7 @@ bool TrainingHost::SaveState(std::string& reason) {
     return true;
   }
   savedState_ = std::move(text);
+  *saved_ = *state_;
   return true;
 }
 

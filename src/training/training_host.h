@@ -67,7 +67,8 @@ class TrainingHost : public HostFactory {
  private:
   TrainingOptions options_;
   std::unique_ptr<training::TrainingState> state_;
-  std::string savedState_;  // the state file's content as last written or read
+  std::string savedState_;                          // the state file's content as last written or read
+  std::unique_ptr<training::TrainingState> saved_;  // ... and the state it was made from
   bool saveFailureReported_ = false;
 
   std::vector<std::vector<std::string>> EntryAnswer(const std::string& entry);

@@ -91,6 +91,70 @@ TEST_F(StateFile, EveryChangeReplacesTheFileAndKeepsRemarksAndModifiers) {
   EXPECT_EQ(Baggage(next), "3PC");
 }
 
+// Displays and reads write nothing, however often they come; each change is written once.
+TEST_F(StateFile, OnlyACallThatChangesTheBookingWritesIt) {
+  int writes = 0;
+  TrainingOptions o = Options();
+  o.refuseUnsavedChanges = true;
+  o.writeState = [&writes](const std::string& path, const std::string& text, std::string& reason) {
+    ++writes;
+    return WriteFileDurably(path, text, reason);
+  };
+  TrainingHost host(o);
+  struct {
+    const char* entry;  // "XML": the booking read by XML
+    int writes;         // written so far after it
+  } steps[] = {{"*FF", 0},     {"*HTI", 0},   {"XML", 0},     {"*FB1P1", 0}, {"FBUBG1/1PC", 0},
+               {"FBF", 1},     {"*FB1P1", 1}, {"XML", 1},     {"*FF", 1},    {"R.FIRST", 2},
+               {"R.FIRST", 2}, {"*HTI", 2},   {"R.SECOND", 3}};
+  for (const auto& step : steps) {
+    if (std::string(step.entry) == "XML") {
+      XmlDocument doc;
+      test::Xml(host, req::kBookingWithFares, doc);
+    } else {
+      test::Entry(host, step.entry);
+    }
+    EXPECT_EQ(writes, step.writes) << "after " << step.entry;
+  }
+  TrainingHost next(Options());
+  EXPECT_EQ(next.State().receivedFrom, "SECOND");
+  EXPECT_EQ(Baggage(next), "1PC");
+}
+
+// Whatever part of the kept state changed, the next call writes it and the next host reads it.
+TEST_F(StateFile, EachKeptPartChangedIsWrittenByTheNextCall) {
+  using Change = void (*)(training::TrainingState&);
+  struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"remarks", [](training::TrainingState& s) { s.remarks.push_back("7SG1/NEW"); }},
+      {"ticket modifiers",
+       [](training::TrainingState& s) {
+         s.ticketModifiers.push_back({2, "FEX1"});
+       }},
+      {"received from", [](training::TrainingState& s) { s.receivedFrom = "AGENT"; }},
+      {"active area", [](training::TrainingState& s) { s.activeArea = "C"; }},
+      {"end transactions refused", [](training::TrainingState& s) { s.endTransactionsRefused = 2; }},
+      {"extra", [](training::TrainingState& s) { s.extra["queued"] = nlohmann::json::array({"Q50"}); }},
+      {"a fare's amount", [](training::TrainingState& s) { s.scenario.fares[0].base.amount = "1.00"; }},
+      {"a ticket's coupon", [](training::TrainingState& s) { s.scenario.tickets[0].coupons[0].status = "EXCH"; }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ResetTrainingState(file_));
+    training::TrainingState expected;
+    {
+      TrainingHost host(Options());
+      test::Entry(host, "*HTI");
+      c.change(host.State());
+      expected = host.State();
+      test::Entry(host, "*FF");
+    }
+    TrainingHost next(Options());
+    EXPECT_EQ(training::StateToJson(next.State()), training::StateToJson(expected)) << c.what;
+  }
+}
+
 TEST_F(StateFile, ResetStartsFromTheScenarioAgain) {
   {
     TrainingHost host(Options());
