@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -1083,6 +1084,9 @@ void HttpFront::Route(const std::string& method, const std::string& pathPattern,
 void HttpFront::Fallback(Handler handler) { impl_->fallback = std::move(handler); }
 
 bool HttpFront::UseTls(const std::string& certFile, const std::string& keyFile, std::string& error) {
+  // OpenSSL writes to the socket with write(), not send(MSG_NOSIGNAL): a client that leaves
+  // during the handshake would end the whole process with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx) {
     error = "cannot start TLS";
