@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/files.h"
-
 #include "common/arguments.h"
+#include "common/files.h"
 #include "common/text.h"
 
 namespace kf::hostd {
