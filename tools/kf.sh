@@ -153,6 +153,7 @@ case "${1:-run}" in
       build_fuzz
     fi
     stage_end
+    echo "== all stages: ${SECONDS} s"
     ;;
   bridge-test)
     setup
