@@ -243,8 +243,10 @@ bool XmlDocument::LoadXML(const std::string& text) {
   pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!r) {
     doc_->reset();
+    loadError_ = std::string(r.description()) + " at offset " + std::to_string(r.offset);
     return false;
   }
+  loadError_.clear();
   // Answers hold an element every few dozen bytes and a few dozen distinct names; reserving
   // for that spares the regrowth while the index is built.
   index_->all.reserve(text.size() / 32);

@@ -83,8 +83,12 @@ class XmlDocument {
   XmlDocument& operator=(const XmlDocument&) = delete;
   // Parses the answer, replacing the previous content, and indexes its elements by name.
   // Text that is not well-formed XML loads as an empty document, so every element test finds
-  // nothing. Elements taken from the previous content must not be used afterwards.
+  // nothing; LoadError then says where and why it broke. Elements taken from the previous
+  // content must not be used afterwards.
   bool LoadXML(const std::string& text);
+  // Why the last LoadXML failed, with the byte offset into the answer where the parser stopped
+  // ("Start-end tags mismatch at offset 6"); "" after a successful load.
+  const std::string& LoadError() const { return loadError_; }
   XmlNodeList getElementsByTagName(const std::string& name) const;
   long Count(const std::string& name) const;
   // The first element of that name in the document; a null element when there is none.
@@ -96,6 +100,7 @@ class XmlDocument {
  private:
   std::unique_ptr<pugi::xml_document> doc_;
   std::unique_ptr<XmlIndex> index_;
+  std::string loadError_;
 };
 
 // Escapes a value for insertion into an XML request as element text.

@@ -97,6 +97,29 @@ TEST(XmlDom, ReloadingReplacesTheContentAndItsIndex) {
   EXPECT_EQ(doc.FirstTextOrEmpty("New"), "");
 }
 
+// A bad answer's load error names the parser's reason and the byte where it stopped, so that
+// a message built on it points into the answer; a good load clears it.
+TEST(XmlDom, LoadErrorSaysWhereTheAnswerBroke) {
+  struct Case {
+    std::string text, error;
+  };
+  const Case cases[] = {
+      {"<R><A></B></R>", "Start-end tags mismatch at offset 8"},  // the closing tag's name
+      {"<R><New>", "Start-end tags mismatch at offset 7"},        // cut off inside the root
+      {"<R a=1/>", "Error parsing element attribute at offset 5"},
+      {"FARE NOT FOUND", "No document element found at offset 14"},  // a screen, not XML
+      {"", "No document element found at offset 0"},
+  };
+  XmlDocument doc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(doc.LoadXML(c.text));
+    EXPECT_EQ(doc.LoadError(), c.error);
+    ASSERT_TRUE(doc.LoadXML("<R/>"));
+    EXPECT_EQ(doc.LoadError(), "");
+  }
+}
+
 TEST(XmlDom, MissingElementsRaiseObjectNotSet) {
   XmlDocument doc;
   ASSERT_TRUE(doc.LoadXML("<R><A/></R>"));
