@@ -6,10 +6,6 @@
 
 namespace kf {
 
-namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 FrmSettings::FrmSettings(Context& ctx)
     : Form(ctx, "FrmSettings", "Kelm Fare Settings"),
       Label1(Add<Label>("Label1")),
@@ -43,8 +39,8 @@ FrmSettings::FrmSettings(Context& ctx)
   Label3.geo = {kLabelLeft, 285 + 2 * kRow, 1980, 255};
   txtCurrency.geo = {kBoxLeft, 240 + 2 * kRow, 900, 315};
   // Queue entries and currencies are written in capitals.
-  txtQueue.onKeyPress = Upper;
-  txtCurrency.onKeyPress = Upper;
+  txtQueue.onKeyPress = &FrmSettings::UpperKeyPress;
+  txtCurrency.onKeyPress = &FrmSettings::UpperKeyPress;
 
   Frame1.caption = "Fare checks before a fare is written";
   Frame1.geo = {kLabelLeft, 1560, 5760, 2400};
@@ -103,6 +99,8 @@ void FrmSettings::cmdSave_Click() {
   ctx_.agency = a;
   BackToMenu();
 }
+
+char FrmSettings::UpperKeyPress(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void FrmSettings::cmdCancel_Click() { BackToMenu(); }
 

@@ -20,6 +20,7 @@ class FrmSettings : public Form {
 
   void cmdSave_Click();
   void cmdCancel_Click();
+  static char UpperKeyPress(char c);  // key filter of the queue and currency boxes
 
   Label& Label1;
   TextBox& txtReceivedFrom;

@@ -84,11 +84,7 @@ FrmFF::FrmFF(Context& ctx)
     farFF_ButtonClicked(col, row);
     RefreshPreview();
   };
-  chkPreview.onClick = [this] {
-    txtPreview.visible = chkPreview.value == 1;
-    Text1.visible = !txtPreview.visible;
-    RefreshPreview();
-  };
+  chkPreview.onClick = [this] { chkPreview_Click(); };
   farFF.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farFF_SheetChanged(oldSheet, newSheet); };
   // The detail line names a sheet's fields as the fare history does, with their loaded values;
   // the APPLY TO rows hold passengers, no field.

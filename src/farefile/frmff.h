@@ -30,6 +30,7 @@ class FrmFF : public Form {
   void farFF_ButtonClicked(int col, int row);
   void farFF_Change(int col, int row);
   void farFF_SheetChanged(int oldSheet, int newSheet);
+  void chkPreview_Click();  // the preview in place of the log, or the log again
 
   // Lays out the addressed sheet: header row, widths, the hidden columns, no rows.
   void SetupFareSheet();

@@ -241,6 +241,12 @@ std::vector<SheetFareCheck> FrmFF::CheckFares(const SavePlan& plan) {
   return checks;
 }
 
+void FrmFF::chkPreview_Click() {
+  txtPreview.visible = chkPreview.value == 1;
+  Text1.visible = !txtPreview.visible;
+  RefreshPreview();
+}
+
 void FrmFF::RefreshPreview() {
   if (!txtPreview.visible) {
     if (!txtPreview.Text().empty()) txtPreview.SetText("");
