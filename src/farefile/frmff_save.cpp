@@ -1,5 +1,7 @@
 // Saving the fare sheets: each changed sheet becomes a filed fare update entry list.
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "booking/fare_update.h"
 #include "booking/filed_fare_sheet.h"
@@ -29,6 +31,36 @@ long CurrencyLength(const std::string& cell) {
   long n = 0;
   while (n < 3 && n < static_cast<long>(cell.size()) && IsUpperAZ(cell[static_cast<size_t>(n)])) ++n;
   return n;
+}
+
+// What one row of a modify-fare sheet gives the save. BuildSheetEntries builds its items and
+// SheetDiffersFromLoaded looks for changes by these same roles, so the two read the same cells.
+struct RowRoles {
+  bool segmentItems = false;  // above the first FARE row: connection, fare basis, dates, baggage
+  bool amounts = false;       // a FARE, EQUI or ROE row: its amount and tax slots
+  bool fareCalc = false;      // the fare calculation row: its text
+  bool endorsement = false;   // the endorsement row: its text
+  bool charges = false;       // a segment row: its XF/ZP cell feeds the PFC and ZP lists
+};
+
+// The roles of the rows from kFirstBodyRow on (entry r - kFirstBodyRow). Labels are compared
+// without their leading and trailing blanks.
+std::vector<RowRoles> SaveRowRoles(const Sheet& s) {
+  std::vector<RowRoles> roles;
+  roles.reserve(static_cast<size_t>(std::max(0, s.MaxRows() - kFirstBodyRow + 1)));
+  bool beforeFare = true;
+  for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
+    const std::string_view l = TrimmedView(s.At(kRowLabel, r).text);
+    RowRoles role;
+    if (l == kFareLabel) beforeFare = false;
+    role.segmentItems = beforeFare;
+    role.amounts = l == kFareLabel || l == kEquivLabel || l == kRoeLabel;
+    role.fareCalc = l == kFareCalcLabel;
+    role.charges = !role.amounts && ValInt(s.At(kSegment, r).text) > 0;
+    role.endorsement = !role.amounts && !role.charges && l == kEndorsementLabel;
+    roles.push_back(role);
+  }
+  return roles;
 }
 
 // The record of a sheet about to be saved: its fare tag, its passenger and its changed fields.
@@ -73,25 +105,22 @@ const FieldLayout& ModifyFieldLayout() {
 }
 
 bool FrmFF::SheetDiffersFromLoaded(const Sheet& s) {
-  // Looks at exactly the cells BuildSheetEntries compares, by text: when none of them differs
-  // from its loaded copy, the sheet has no entry.
+  // Looks at the cells BuildSheetEntries compares, row by row in the same roles, by text: when
+  // none of them differs from its loaded copy, the sheet has no entry.
   auto changed = [&s](int col, int row) { return s.At(col, row).text != s.At(Loaded(col), row).text; };
-  bool segmentRows = true;  // the rows above the first FARE row
+  const std::vector<RowRoles> roles = SaveRowRoles(s);
   for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
-    const std::string_view l = TrimmedView(s.At(kRowLabel, r).text);
-    if (l == kFareLabel) segmentRows = false;
-    if (segmentRows)
+    const RowRoles& role = roles[static_cast<size_t>(r - kFirstBodyRow)];
+    if (role.segmentItems)
       for (int k : {kConnection, kFareBasis, kDesignator, kNvb, kNva, kBaggage})
         if (changed(k, r)) return true;
-    if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+    if (role.amounts) {
       if (changed(kAmount, r)) return true;
       for (int k = kFirstTax; k <= kLastTax; ++k)
         if (changed(k, r)) return true;
-    } else if (l == kFareCalcLabel || l == kEndorsementLabel) {
-      if (changed(kAmount, r)) return true;
-    } else if (ValInt(s.At(kSegment, r).text) > 0 && changed(kXfZp, r)) {
-      return true;
     }
+    if ((role.fareCalc || role.endorsement) && changed(kAmount, r)) return true;
+    if (role.charges && changed(kXfZp, r)) return true;
   }
   return false;
 }
@@ -110,9 +139,11 @@ FrmFF::SheetEntries FrmFF::BuildSheetEntries(const Sheet& s, const std::string& 
     return typed;
   };
   FareUpdateChanges changes;
+  const std::vector<RowRoles> roles = SaveRowRoles(s);
+  auto role = [&roles](int r) -> const RowRoles& { return roles[static_cast<size_t>(r - kFirstBodyRow)]; };
 
   // Segment items, down to the FARE row.
-  for (int r = kFirstBodyRow; r <= s.MaxRows() && label(r) != kFareLabel; ++r) {
+  for (int r = kFirstBodyRow; r <= s.MaxRows() && role(r).segmentItems; ++r) {
     long seg = ValInt(text(kSegment, r));
     if (s.Value(kConnection, r) != s.Value(Loaded(kConnection), r))
       changes.items.push_back(ConnectionItem(seg, s.Value(kConnection, r) == 1));
@@ -131,10 +162,10 @@ FrmFF::SheetEntries FrmFF::BuildSheetEntries(const Sheet& s, const std::string& 
 
   // Fare calculation and tax slots.
   for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
-    std::string l = label(r);
-    if (l == kFareCalcLabel) {
+    if (role(r).fareCalc) {
       if (changed(kAmount, r)) changes.items.push_back(FareCalcItem(text(kAmount, r)));
-    } else if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+    } else if (role(r).amounts) {
+      const std::string l = label(r);
       int base = l == kFareLabel ? 0 : l == kEquivLabel ? kTaxesPerRow : 2 * kTaxesPerRow;
       for (int k = kFirstTax; k <= kLastTax; ++k) {
         std::string cell = text(k, r);
@@ -151,16 +182,16 @@ FrmFF::SheetEntries FrmFF::BuildSheetEntries(const Sheet& s, const std::string& 
   PfcZpLists current, loaded;
   std::optional<std::string> endorsement;
   for (int r = kFirstBodyRow; r <= s.MaxRows(); ++r) {
-    std::string l = label(r);
-    if (l == kFareLabel || l == kEquivLabel || l == kRoeLabel) {
+    if (role(r).amounts) {
       if (!changed(kAmount, r)) continue;
+      const std::string l = label(r);
       if (l == kFareLabel) changes.items.push_back(FareItem(amount(kAmount, r, CurrencyLength(text(kAmount, r)))));
       if (l == kEquivLabel) changes.items.push_back(EquivItem(amount(kAmount, r, CurrencyLength(text(kAmount, r)))));
       if (l == kRoeLabel) changes.items.push_back(RoeItem(amount(kAmount, r, 0)));
-    } else if (ValInt(text(kSegment, r)) > 0) {
+    } else if (role(r).charges) {
       current.AddSegment(text(kDeparture, r), WithPoint(text(kXfZp, r), decimalSeparator));
       loaded.AddSegment(text(kDeparture, r), WithPoint(text(Loaded(kXfZp), r), decimalSeparator));
-    } else if (l == kEndorsementLabel) {
+    } else if (role(r).endorsement) {
       if (changed(kAmount, r)) endorsement = text(kAmount, r);
     }
   }

@@ -139,15 +139,26 @@ TEST_F(Saving, SheetsWithoutChangesArePassedOverAndEveryChangeIsSeen) {
     EXPECT_TRUE(FrmFF::BuildSheetEntries(S(k), "|", '.').entries.empty());
   }
   const Sheet fresh = S(1);
+  // The same sheet with blanks around every row label: the test and the entries both read the
+  // labels without them, so the two agree and the entries are the same.
+  Sheet padded = fresh;
+  for (int r = 2; r <= padded.MaxRows(); ++r)  // below the passenger line
+    if (!padded.Text(1, r).empty()) padded.SetText(1, r, " " + padded.Text(1, r) + "  ");
+  EXPECT_FALSE(FrmFF::SheetDiffersFromLoaded(padded));
+  EXPECT_TRUE(FrmFF::BuildSheetEntries(padded, "|", '.').entries.empty());
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);
-    Sheet s = fresh;
-    if (e.check)
-      s.SetValue(e.col, e.row, 1 - s.Value(e.col, e.row));
-    else
-      s.SetText(e.col, e.row, e.text);
+    Sheet s = fresh, p = padded;
+    for (Sheet* t : {&s, &p}) {
+      if (e.check)
+        t->SetValue(e.col, e.row, 1 - t->Value(e.col, e.row));
+      else
+        t->SetText(e.col, e.row, e.text);
+    }
     EXPECT_TRUE(FrmFF::SheetDiffersFromLoaded(s));
     EXPECT_FALSE(FrmFF::BuildSheetEntries(s, "|", '.').entries.empty());
+    EXPECT_TRUE(FrmFF::SheetDiffersFromLoaded(p));
+    EXPECT_EQ(FrmFF::BuildSheetEntries(p, "|", '.').entries, FrmFF::BuildSheetEntries(s, "|", '.').entries);
   }
 }
 
