@@ -44,6 +44,7 @@
 #include "grid/view/grid_view.h"
 #include "quote/frmquote.h"
 #include "support/gui_program.h"
+#include "support/host_wrapper.h"
 #include "support/window_harness.h"
 #include "training/training_host.h"
 
@@ -104,19 +105,19 @@ class QueueGuiDesktop : public GuiDesktop {
 
 // The host as the windows reach it: while `held`, each call waits (calling the desktop's
 // Idle, as a slow host does) until the test lets it go. Records the terminal entries.
-class HeldHost : public HostFactory {
+class HeldHost : public test::HostWrapper {
  public:
-  HeldHost(HostFactory& inner, std::function<void()> idle) : inner_(inner), idle_(std::move(idle)) {}
+  HeldHost(HostFactory& inner, std::function<void()> idle) : HostWrapper(inner), idle_(std::move(idle)) {}
   bool held = false;
   std::vector<std::string> entries;
 
-  std::unique_ptr<HostTerminal> CreateTerminal() override {
-    return std::make_unique<Terminal>(*this, inner_.CreateTerminal());
+ protected:
+  bool BeforeEntry(const std::string& text) override {
+    entries.push_back(text);
+    Hold();
+    return false;
   }
-  std::unique_ptr<HostXmlSession> CreateXmlSession() override {
-    return std::make_unique<Session>(*this, inner_.CreateXmlSession());
-  }
-  std::unique_ptr<HostSettingsInfo> CreateSettingsInfo() override { return inner_.CreateSettingsInfo(); }
+  void BeforeRequest(const std::string&) override { Hold(); }
 
  private:
   void Hold() {
@@ -127,36 +128,6 @@ class HeldHost : public HostFactory {
     }
     held = false;
   }
-  class Terminal : public HostTerminal {
-   public:
-    Terminal(HeldHost& h, std::unique_ptr<HostTerminal> inner) : h_(h), inner_(std::move(inner)) {}
-    void MakeEntry(const std::string& text) override {
-      h_.entries.push_back(text);
-      h_.Hold();
-      inner_->MakeEntry(text);
-    }
-    int more() override { return inner_->more(); }
-    void GetMore(int a, int b) override { inner_->GetMore(a, b); }
-    int NumResponseLines() override { return inner_->NumResponseLines(); }
-    std::string ResponseLine(int i) override { return inner_->ResponseLine(i); }
-
-   private:
-    HeldHost& h_;
-    std::unique_ptr<HostTerminal> inner_;
-  };
-  class Session : public HostXmlSession {
-   public:
-    Session(HeldHost& h, std::unique_ptr<HostXmlSession> inner) : h_(h), inner_(std::move(inner)) {}
-    std::string ExecuteXMLQuery(const std::string& request, const std::string& header) override {
-      h_.Hold();
-      return inner_->ExecuteXMLQuery(request, header);
-    }
-
-   private:
-    HeldHost& h_;
-    std::unique_ptr<HostXmlSession> inner_;
-  };
-  HostFactory& inner_;
   std::function<void()> idle_;
 };
 
