@@ -1,0 +1,135 @@
+#include "exchange/sheet_model.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "exchange/sheet_layout.h"
+
+namespace kf::exch {
+
+namespace {
+
+std::string Label(const Sheet& s, int row) { return Trim(s.Text(kRowLabel.visible, row)); }
+
+SheetField FieldAt(const Sheet& s, const SheetColumn& col, int row) {
+  return {s.Text(col.visible, row), s.Text(col.loaded, row)};
+}
+
+void ReadSegment(SheetSegment& seg, const Sheet& s, int row) {
+  seg.row = row;
+  seg.flight = s.Text(kFlight.visible, row);
+  seg.board = s.Text(kBoard.visible, row);
+  seg.off = s.Text(kOff.visible, row);
+  seg.hidden = s.RowHidden(row);
+  seg.position = s.Text(kColSegmentPosition, row);
+  seg.charges = FieldAt(s, kCharges, row);
+  seg.fareBasis = FieldAt(s, kFareBasis, row);
+  seg.nvb = FieldAt(s, kNvb, row);
+  seg.nva = FieldAt(s, kNva, row);
+  seg.baggage = FieldAt(s, kBaggage, row);
+}
+
+void ReadAmounts(SheetAmounts& a, const Sheet& s, int row) {
+  a.row = row;
+  a.base = FieldAt(s, kBaseFare, row);
+  a.equivalent = FieldAt(s, kEquivalent, row);
+  a.net = FieldAt(s, kNetFare, row);
+  a.last = FieldAt(s, kRoeOrTourCode, row);
+}
+
+void ReadTaxes(SheetTaxes& t, const Sheet& s) {
+  t.items.clear();
+  t.loadedSlots = 0;
+  for (int r : t.rows)
+    for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c) {
+      if (!s.Text(c, r).empty()) t.items.push_back(s.Text(c, r));
+      if (!s.Text(Col(c).loaded, r).empty()) ++t.loadedSlots;
+    }
+}
+
+void ReadOwnData(ExchangeSheetModel& m, const Sheet& s) {
+  m.fareNumber = s.Text(kColFareNumber, 1);
+  m.ticket = s.Text(kColTicket, 1);
+  m.commissionModifier = s.Text(kColCommissionModifier, 1);
+  m.grossAdc = s.Text(kColGrossAdc, 1);
+  m.fareCalcText = s.Text(kColFareCalcText, 1);
+  m.cityPair = s.Text(kColCityPair, 1);
+}
+
+bool IsSegmentRow(const ExchangeSheetModel& m, int row) {
+  return row >= 1 && row <= static_cast<int>(m.segments.size());
+}
+
+// Reads what one known row feeds into the model; false for a row the model does not know.
+bool ReadRow(ExchangeSheetModel& m, const Sheet& s, int row) {
+  if (row < 1 || row > s.MaxRows()) return false;
+  if (IsSegmentRow(m, row)) {
+    ReadSegment(m.segments[static_cast<size_t>(row - 1)], s, row);
+  } else if (row == m.fareCalcRow) {
+    m.fareCalc = FieldAt(s, kFareCalc, row);
+    m.fareCalcOld = s.Text(kFareCalc.oldTicket, row);
+  } else if (std::find(m.paidTaxes.rows.begin(), m.paidTaxes.rows.end(), row) != m.paidTaxes.rows.end()) {
+    ReadTaxes(m.paidTaxes, s);
+  } else if (std::find(m.newTaxes.rows.begin(), m.newTaxes.rows.end(), row) != m.newTaxes.rows.end()) {
+    ReadTaxes(m.newTaxes, s);
+  } else if (row == m.oldAmount.row) {
+    ReadAmounts(m.oldAmount, s, row);
+  } else if (row == m.newAmount.row) {
+    ReadAmounts(m.newAmount, s, row);
+  } else if (row == m.adcRow) {
+    m.adc = s.Text(kAdc.visible, row);
+    m.endorsement = FieldAt(s, kEndorsement, row);
+  } else {
+    return false;
+  }
+  if (row == 1) ReadOwnData(m, s);
+  return true;
+}
+
+}  // namespace
+
+ExchangeSheetModel ReadSheetModel(const Sheet& s) {
+  ExchangeSheetModel m;
+  ReadOwnData(m, s);
+  const long colon = InStr(s.name, ":");
+  m.passengerName = colon > 0 ? Mid(s.name, colon + 1) : std::string();
+  // The rows above the fare calculation are the itinerary (all rows of a sheet without one).
+  int fareCalcRow = 0;
+  for (int r = 1; r <= s.MaxRows() && fareCalcRow == 0; ++r)
+    if (Label(s, r) == kFareCalcLabel) fareCalcRow = r;
+  const int segmentRows = fareCalcRow > 0 ? fareCalcRow - 1 : s.MaxRows();
+  m.segments.resize(static_cast<size_t>(segmentRows));
+  for (int r = 1; r <= segmentRows; ++r) ReadSegment(m.segments[static_cast<size_t>(r - 1)], s, r);
+  // Below it, each row by its label; the first of each amount row counts.
+  m.fareCalcRow = fareCalcRow;
+  for (int r = segmentRows + 1; r <= s.MaxRows(); ++r) {
+    const std::string label = Label(s, r);
+    if (label == kPaidTaxesLabel)
+      m.paidTaxes.rows.push_back(r);
+    else if (label == kNewTaxesLabel)
+      m.newTaxes.rows.push_back(r);
+    else if (label == kOldAmountLabel && m.oldAmount.row == 0)
+      m.oldAmount.row = r;
+    else if (label == kNewAmountLabel && m.newAmount.row == 0)
+      m.newAmount.row = r;
+    else if (label == Trim(kAdcLabel) && m.adcRow == 0)
+      m.adcRow = r;
+  }
+  for (int r = segmentRows + 1; r <= s.MaxRows(); ++r) ReadRow(m, s, r);
+  ReadTaxes(m.paidTaxes, s);
+  ReadTaxes(m.newTaxes, s);
+  return m;
+}
+
+void ApplySheetEdit(ExchangeSheetModel& m, const Sheet& s, int col, int row) {
+  // A row label or a flight text decides what the rows are: the sheet is read again.
+  if (col == kRowLabel.visible || !ReadRow(m, s, row)) {
+    const std::string passengerName = m.passengerName;
+    m = ReadSheetModel(s);
+    m.passengerName = passengerName;
+  }
+}
+
+std::string FareText(const SheetAmounts& a) { return a.equivalent.text.empty() ? a.base.text : a.equivalent.text; }
+
+}  // namespace kf::exch
