@@ -99,10 +99,16 @@ CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
 }
 
 void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair, const std::string& currency) {
+  exch::ExchangeSheetModel model = exch::ReadSheetModel(sheet);
+  model.cityPair = cityPair;
+  FillExchangeMask(mask, model, currency);
+}
+
+void FillExchangeMask(std::string& mask, const exch::ExchangeSheetModel& sheet, const std::string& currency) {
   // Fields 1 to 7: the first seven paid taxes; field 8: the rest summed as one XT tax.
   std::vector<std::string> fields;
   Decimal rest;
-  for (const std::string& item : TaxCells(sheet, exch::kPaidTaxesLabel)) {
+  for (const std::string& item : sheet.paidTaxes.items) {
     if (fields.size() < 7)
       fields.push_back(item);
     else
@@ -110,7 +116,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
   }
   if (rest > Decimal(0)) fields.push_back("XT" + Format0Dot00(rest));
 
-  mask = WriteAt(mask, 671, cityPair);
+  mask = WriteAt(mask, 671, sheet.cityPair);
 
   if (Mid(mask, 398, 6) == "......") {
     static const long kStart[8] = {398, 411, 424, 437, 462, 475, 488, 501};
@@ -125,10 +131,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
     }
   }
 
-  // The old fare: the old amount row is three above the last row.
-  const int oldRow = sheet.MaxRows() - 3;
-  std::string oldFare = sheet.Text(exch::kEquivalent.visible, oldRow);
-  if (oldFare.empty()) oldFare = sheet.Text(exch::kBaseFare.visible, oldRow);
+  const std::string oldFare = exch::FareText(sheet.oldAmount);
   mask = WriteAt(mask, 525, currency + Format0Dot00(Val(Mid(oldFare, 4))));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "exchange/sheet_model.h"
 #include "grid/grid.h"
 
 namespace kf {
@@ -26,6 +27,8 @@ CollectableTaxes CollectableTaxesOf(const Sheet& sheet);
 
 // Fills the exchange mask's tax area, city pair and old fare from the sheet's paid taxes; the
 // old fare is written in the agency's currency.
+void FillExchangeMask(std::string& mask, const exch::ExchangeSheetModel& sheet, const std::string& currency = "USD");
+// The same for a sheet as it stands in the grid, with the journey's city pair.
 void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair,
                       const std::string& currency = "USD");
 
