@@ -527,12 +527,8 @@ void FrmExch::farTicket_Change(int col, int row) {
   Sheet& s = farTicket.grid.S();
   exch::ExchangeSheetModel& m = SheetModel(farTicket.grid.AddressedSheet());
   exch::ApplySheetEdit(m, s, col, row);
-  const int firstPaid = exch::FirstPaidTaxRow(s);
-  if (firstPaid > 0 && row >= firstPaid) {
-    exch::ComputeAdditionalCollection(s);
-    exch::ApplySheetEdit(m, s, exch::kAdc.visible, m.adcRow);
-    exch::ApplySheetEdit(m, s, exch::kColGrossAdc, 1);
-  }
+  // Taxes and amounts are below the first paid-tax row: the collection follows them.
+  if (!m.paidTaxes.rows.empty() && row >= m.paidTaxes.rows.front()) exch::ComputeAdditionalCollection(s, m);
 }
 
 void FrmExch::farTicket_ButtonClicked(int col, int row) {

@@ -181,12 +181,6 @@ void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std
   if (spare && !continued) taxRow(AddLabelRow(farTicket, label, true));
 }
 
-int FirstPaidTaxRow(const Sheet& sheet) {
-  for (int r = 1; r <= sheet.MaxRows(); ++r)
-    if (Trim(sheet.Text(kRowLabel.visible, r)) == kPaidTaxesLabel) return r;
-  return 0;
-}
-
 namespace {
 // The first row whose label (blanks ignored) is label, or 0.
 int RowLabelled(const Sheet& s, const std::string& label) {
@@ -264,33 +258,36 @@ SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passeng
 }
 
 namespace {
-// The published fare of an amount row: its equivalent, else its base fare, without the
-// currency code in front.
-Decimal FareOf(const Sheet& s, int row) {
-  std::string t = s.Text(kEquivalent.visible, row);
-  if (t.empty()) t = s.Text(kBaseFare.visible, row);
-  return Val(Mid(t, 4));
-}
+// The published fare of an amount row without the currency code in front.
+Decimal FareOf(const SheetAmounts& a) { return Val(Mid(FareText(a), 4)); }
 }  // namespace
 
-void ComputeAdditionalCollection(Sheet& s) {
-  const Decimal taxes = TaxDifference(s);
-  const int last = s.MaxRows();
-  const int adcRow = Trim(s.Text(kRowLabel.visible, last)) == "ADC" ? last : last - 1;
-  const int oldRow = adcRow - 2;
-  const int newRow = adcRow - 1;
-  const Decimal oldFare = FareOf(s, oldRow);
-  const Decimal newFare = FareOf(s, newRow);
-  const Decimal oldNet = Val(s.Text(kNetFare.visible, oldRow));
-  const Decimal newNet = Val(s.Text(kNetFare.visible, newRow));
+AdditionalCollection AdditionalCollectionOf(const ExchangeSheetModel& m) {
+  const Decimal taxes = TaxDifference(m);
+  const Decimal oldFare = FareOf(m.oldAmount);
+  const Decimal newFare = FareOf(m.newAmount);
+  const Decimal oldNet = Val(m.oldAmount.net.text);
+  const Decimal newNet = Val(m.newAmount.net.text);
 
   Decimal fares = (!newNet.IsZero() ? newNet - oldNet : newFare - oldFare).RoundHalfEven(2);
   if (fares < Decimal(0)) fares = Decimal(0);
-  s.SetText(kAdc.visible, adcRow, NumText((fares + taxes).RoundHalfEven(2)));
-
   Decimal gross = (newFare - oldFare).RoundHalfEven(2);
   if (gross < Decimal(0)) gross = Decimal(0);
-  s.SetText(kColGrossAdc, 1, PlainNumText((gross + taxes).RoundHalfEven(2)));
+  return {NumText((fares + taxes).RoundHalfEven(2)), PlainNumText((gross + taxes).RoundHalfEven(2))};
+}
+
+void ComputeAdditionalCollection(Sheet& s, ExchangeSheetModel& m) {
+  if (m.adcRow == 0) return;  // a sheet left half built has no collection to show
+  const AdditionalCollection adc = AdditionalCollectionOf(m);
+  s.SetText(kAdc.visible, m.adcRow, adc.shown);
+  ApplySheetEdit(m, s, kAdc.visible, m.adcRow);
+  s.SetText(kColGrossAdc, 1, adc.gross);
+  ApplySheetEdit(m, s, kColGrossAdc, 1);
+}
+
+void ComputeAdditionalCollection(Sheet& s) {
+  ExchangeSheetModel m = ReadSheetModel(s);
+  ComputeAdditionalCollection(s, m);
 }
 
 }  // namespace kf::exch

@@ -19,6 +19,7 @@
 
 #include "common/number.h"
 #include "exchange/sheet_layout.h"
+#include "exchange/sheet_model.h"
 #include "forms/action_log.h"
 #include "grid/grid.h"
 
@@ -76,9 +77,17 @@ SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passeng
 // The new fare a sheet files: the new amount row's equivalent, else its base fare.
 std::string NewFareText(const Sheet& sheet);
 
-// The first row labelled "PAID TAXES", or 0.
-int FirstPaidTaxRow(const Sheet& sheet);
-// Recomputes the additional collection cell and the hidden gross figure of row 1.
+// The additional collection of a sheet: what it shows (the fare difference, net fares when the
+// new one is given, plus the tax difference) and the gross figure (published fares plus taxes)
+// the host's collection mask must show; neither below 0.
+struct AdditionalCollection {
+  std::string shown;
+  std::string gross;
+};
+AdditionalCollection AdditionalCollectionOf(const ExchangeSheetModel& model);
+// Recomputes the additional collection of a sheet and shows it there, its model following.
+void ComputeAdditionalCollection(Sheet& sheet, ExchangeSheetModel& model);
+// The same for a sheet that has no model yet (Retrieve filling it).
 void ComputeAdditionalCollection(Sheet& sheet);
 
 }  // namespace kf::exch

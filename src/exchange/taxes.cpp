@@ -1,7 +1,6 @@
 #include "exchange/taxes.h"
 
 #include "common/text.h"
-#include "exchange/sheet_layout.h"
 
 namespace kf {
 
@@ -10,23 +9,6 @@ namespace {
 // A tax cell's code and amount.
 std::string CodeOf(const std::string& item) { return Left(item, 2); }
 Decimal AmountOf(const std::string& item) { return Val(Mid(item, 3)); }
-
-bool IsLabelRow(const Sheet& sheet, int row, const std::string& label) {
-  return Trim(sheet.Text(exch::kRowLabel.visible, row)) == label;
-}
-
-// The non-empty tax cells of every row with that label, top to bottom, left to right.
-std::vector<std::string> TaxCells(const Sheet& sheet, const std::string& label) {
-  std::vector<std::string> cells;
-  for (int r = 1; r <= sheet.MaxRows(); ++r) {
-    if (!IsLabelRow(sheet, r, label)) continue;
-    for (int c = exch::kFirstTaxCol; c <= exch::kLastTaxCol; ++c) {
-      const std::string& t = sheet.Text(c, r);
-      if (!t.empty()) cells.push_back(t);
-    }
-  }
-  return cells;
-}
 
 // Whether the text ends the way a paid tax does: two decimals, then a code of a letter and a
 // letter or digit ("12.50US", "3.00C4").
@@ -63,10 +45,12 @@ std::vector<std::string> ParsePaidTaxText(const std::string& input) {
   return items;
 }
 
-Decimal TaxDifference(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
+Decimal TaxDifference(const Sheet& sheet) { return TaxDifference(exch::ReadSheetModel(sheet)); }
+
+Decimal TaxDifference(const exch::ExchangeSheetModel& sheet) {
+  const std::vector<std::string>& paid = sheet.paidTaxes.items;
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
+  for (const std::string& item : sheet.newTaxes.items) {
     const Decimal newAmount = AmountOf(item);
     total = (total + newAmount).RoundHalfEven(2);
     for (const std::string& p : paid) {
@@ -78,11 +62,13 @@ Decimal TaxDifference(const Sheet& sheet) {
   return total < Decimal(0) ? Decimal(0) : total;
 }
 
-CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
+CollectableTaxes CollectableTaxesOf(const Sheet& sheet) { return CollectableTaxesOf(exch::ReadSheetModel(sheet)); }
+
+CollectableTaxes CollectableTaxesOf(const exch::ExchangeSheetModel& sheet) {
+  const std::vector<std::string>& paid = sheet.paidTaxes.items;
   CollectableTaxes out;
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
+  for (const std::string& item : sheet.newTaxes.items) {
     Decimal remaining = AmountOf(item);
     for (const std::string& p : paid) {
       if (CodeOf(p) != CodeOf(item)) continue;

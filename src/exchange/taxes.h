@@ -16,6 +16,7 @@ namespace kf {
 std::vector<std::string> ParsePaidTaxText(const std::string& text);
 
 // How much more the new taxes come to than what was paid under the same codes; never below 0.
+Decimal TaxDifference(const exch::ExchangeSheetModel& sheet);
 Decimal TaxDifference(const Sheet& sheet);
 
 struct CollectableTaxes {
@@ -23,6 +24,7 @@ struct CollectableTaxes {
   std::string total;               // two decimals after a "."
 };
 // The new taxes still to collect after the paid ones, for the new filed fare.
+CollectableTaxes CollectableTaxesOf(const exch::ExchangeSheetModel& sheet);
 CollectableTaxes CollectableTaxesOf(const Sheet& sheet);
 
 // Fills the exchange mask's tax area, city pair and old fare from the sheet's paid taxes; the
