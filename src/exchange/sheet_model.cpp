@@ -91,6 +91,7 @@ bool ReadRow(ExchangeSheetModel& m, const Sheet& s, int row) {
 ExchangeSheetModel ReadSheetModel(const Sheet& s) {
   ExchangeSheetModel m;
   ReadOwnData(m, s);
+  m.name = s.name;
   const long colon = InStr(s.name, ":");
   m.passengerName = colon > 0 ? Mid(s.name, colon + 1) : std::string();
   // The rows above the fare calculation are the itinerary (all rows of a sheet without one).

@@ -42,6 +42,7 @@ struct SheetTaxes {
 };
 
 struct ExchangeSheetModel {
+  std::string name;  // the sheet's title: "FF1:" and the passenger's name
   // The sheet's own data: the stored fare's number, the old ticket, the commission modifier,
   // the journey's city pair, the passenger's name as listed.
   std::string fareNumber;
