@@ -81,7 +81,6 @@ std::string ExchangePreviewText(FrmExch& w) {
 
 void FrmExch::CmdCalc_Click() {
   Context& ctx = ctx_;
-  Grid& grid = farTicket.grid;
   const std::string separator = SeparatorCharacter(ctx.host, Text1);
 
   std::vector<std::string> saved;
@@ -118,7 +117,7 @@ void FrmExch::CmdCalc_Click() {
         *this, "Sheet " + std::to_string(++done) + " of " + std::to_string(plan.sends.size()) + ": fare update");
     if (!CheckPfcTotal(ctx.desktop, sheet.xfTax, sheet.pfcSum, FareUpdateSender::Exchange)) return;
     if (!CheckZpTotal(ctx.desktop, sheet.zpTax, sheet.zpSum, FareUpdateSender::Exchange)) return;
-    history.Sheet(ExchangeSheetChanges(grid.sheet(s), SheetPassenger(s)));
+    history.Sheet(ExchangeSheetChanges(sheets[static_cast<size_t>(s - 1)], SheetPassenger(s)));
     const FareUpdateResult sent = SendFareUpdateEntries(ctx, sheet.entries, Text1, FareUpdateSender::Exchange);
     if (!sent.ok) {
       history.Stopped(sent.answer, sent.failedEntry);

@@ -240,21 +240,60 @@ const FieldLayout& ExchangeFieldLayout() {
   return layout;
 }
 
-std::string NewFareText(const Sheet& sheet) {
-  const int r = RowLabelled(sheet, kNewAmountLabel);
-  if (r == 0) return {};
-  const std::string equivalent = Trim(sheet.Text(kEquivalent.visible, r));
-  return equivalent.empty() ? Trim(sheet.Text(kBaseFare.visible, r)) : equivalent;
+std::string NewFareText(const ExchangeSheetModel& sheet) {
+  if (sheet.newAmount.row == 0) return {};
+  const std::string equivalent = Trim(sheet.newAmount.equivalent.text);
+  return equivalent.empty() ? Trim(sheet.newAmount.base.text) : equivalent;
+}
+
+std::string NewFareText(const Sheet& sheet) { return NewFareText(ReadSheetModel(sheet)); }
+
+SheetChanges ExchangeSheetChanges(const ExchangeSheetModel& m, const std::string& passenger) {
+  SheetChanges out;
+  out.sheet = m.name;
+  // Only what the agent may edit, in the sheet's order: segment by segment, then row by row.
+  auto add = [&](const std::string& row, int col, const std::string& name, const SheetField& f) {
+    if (f.Changed()) out.fields.push_back({row, col, name, f.loaded, f.text});
+  };
+  for (const SheetSegment& g : m.segments) {
+    const std::string key = "seg " + std::to_string(g.row);
+    if (g.chargesOpen) add(key, kCharges.visible, "XF/ZP, " + key, g.charges);
+    if (!g.open) continue;
+    add(key, kFareBasis.visible, "Fare basis, " + key, g.fareBasis);
+    add(key, kNvb.visible, "NVB, " + key, g.nvb);
+    add(key, kNva.visible, "NVA, " + key, g.nva);
+    add(key, kBaggage.visible, "Baggage, " + key, g.baggage);
+  }
+  if (m.fareCalcRow > 0) add(kFareCalcLabel, kFareCalc.visible, "Fare calculation", m.fareCalc);
+  auto taxes = [&](const SheetTaxes& t, const std::string& label, const std::string& name) {
+    constexpr size_t kPerRow = kLastTaxCol - kFirstTaxCol + 1;
+    for (size_t i = 0; i < t.cells.size(); ++i)
+      add(label, kFirstTaxCol + static_cast<int>(i % kPerRow), name + ", item " + std::to_string(i + 1), t.cells[i]);
+  };
+  taxes(m.paidTaxes, kPaidTaxesLabel, "Paid taxes");
+  taxes(m.newTaxes, kNewTaxesLabel, "New taxes");
+  auto amounts = [&](const SheetAmounts& a, const std::string& label, bool isNew) {
+    if (a.row == 0) return;
+    add(label, kBaseFare.visible, isNew ? "New base fare" : "Old base fare", a.base);
+    add(label, kEquivalent.visible, isNew ? "New equivalent" : "Old equivalent", a.equivalent);
+    add(label, kNetFare.visible, isNew ? "New net fare" : "Old net fare", a.net);
+    add(label, kRoeOrTourCode.visible, isNew ? "Tour code" : "Rate of exchange", a.last);
+  };
+  amounts(m.oldAmount, kOldAmountLabel, false);
+  amounts(m.newAmount, kNewAmountLabel, true);
+  if (m.adcRow > 0) {
+    add(Trim(kAdcLabel), kAdc.visible, "Additional collection", m.adc);
+    add(Trim(kAdcLabel), kEndorsement.visible, "Endorsement", m.endorsement);
+  }
+  out.fare = m.fareNumber.empty() ? std::string() : "FF" + m.fareNumber;
+  out.passenger = passenger;
+  out.ticket = m.ticket;
+  out.newFare = NewFareText(m);
+  return out;
 }
 
 SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger) {
-  SheetChanges out = ChangedFields(sheet, ExchangeFieldLayout());
-  const std::string fare = sheet.Text(kColFareNumber, 1);
-  out.fare = fare.empty() ? std::string() : "FF" + fare;
-  out.passenger = passenger;
-  out.ticket = sheet.Text(kColTicket, 1);
-  out.newFare = NewFareText(sheet);
-  return out;
+  return ExchangeSheetChanges(ReadSheetModel(sheet), passenger);
 }
 
 namespace {

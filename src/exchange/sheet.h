@@ -72,9 +72,12 @@ void SetLabelCell(Sheet& sheet, int col, int row, const std::string& text);
 // amounts by name ("New base fare", "Tour code").
 const FieldLayout& ExchangeFieldLayout();
 // The fare history's record of a sheet about to be sent: its fare tag, the passenger's number in
-// the booking, the old ticket, the new fare and the changed fields.
+// the booking, the old ticket, the new fare and the fields the agent may edit that changed, named
+// as ExchangeFieldLayout names them.
+SheetChanges ExchangeSheetChanges(const ExchangeSheetModel& sheet, const std::string& passenger);
 SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger);
 // The new fare a sheet files: the new amount row's equivalent, else its base fare.
+std::string NewFareText(const ExchangeSheetModel& sheet);
 std::string NewFareText(const Sheet& sheet);
 
 // The additional collection of a sheet: what it shows (the fare difference, net fares when the

@@ -1,6 +1,7 @@
 #include "exchange/sheet_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text.h"
 #include "exchange/sheet_layout.h"
@@ -16,13 +17,18 @@ SheetField FieldAt(const Sheet& s, const SheetColumn& col, int row) {
 }
 
 void ReadSegment(SheetSegment& seg, const Sheet& s, int row) {
+  // Row 1's loaded charges: the value read first, kept on later reads.
+  const std::string firstCharges = seg.row == 1 ? seg.charges.loaded : s.Text(kCharges.visible, row);
   seg.row = row;
   seg.flight = s.Text(kFlight.visible, row);
   seg.board = s.Text(kBoard.visible, row);
   seg.off = s.Text(kOff.visible, row);
   seg.hidden = s.RowHidden(row);
   seg.position = s.Text(kColSegmentPosition, row);
+  seg.open = !s.At(kFareBasis.visible, row).locked;
+  seg.chargesOpen = !s.At(kCharges.visible, row).locked;
   seg.charges = FieldAt(s, kCharges, row);
+  if (row == 1) seg.charges.loaded = firstCharges;
   seg.fareBasis = FieldAt(s, kFareBasis, row);
   seg.nvb = FieldAt(s, kNvb, row);
   seg.nva = FieldAt(s, kNva, row);
@@ -38,12 +44,14 @@ void ReadAmounts(SheetAmounts& a, const Sheet& s, int row) {
 }
 
 void ReadTaxes(SheetTaxes& t, const Sheet& s) {
+  t.cells.clear();
   t.items.clear();
   t.loadedSlots = 0;
   for (int r : t.rows)
     for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c) {
-      if (!s.Text(c, r).empty()) t.items.push_back(s.Text(c, r));
-      if (!s.Text(Col(c).loaded, r).empty()) ++t.loadedSlots;
+      t.cells.push_back(FieldAt(s, Col(c), r));
+      if (!t.cells.back().text.empty()) t.items.push_back(t.cells.back().text);
+      if (!t.cells.back().loaded.empty()) ++t.loadedSlots;
     }
 }
 
@@ -77,7 +85,7 @@ bool ReadRow(ExchangeSheetModel& m, const Sheet& s, int row) {
   } else if (row == m.newAmount.row) {
     ReadAmounts(m.newAmount, s, row);
   } else if (row == m.adcRow) {
-    m.adc = s.Text(kAdc.visible, row);
+    m.adc = FieldAt(s, kAdc, row);
     m.endorsement = FieldAt(s, kEndorsement, row);
   } else {
     return false;
@@ -125,9 +133,11 @@ ExchangeSheetModel ReadSheetModel(const Sheet& s) {
 void ApplySheetEdit(ExchangeSheetModel& m, const Sheet& s, int col, int row) {
   // A row label or a flight text decides what the rows are: the sheet is read again.
   if (col == kRowLabel.visible || !ReadRow(m, s, row)) {
-    const std::string passengerName = m.passengerName;
-    m = ReadSheetModel(s);
-    m.passengerName = passengerName;
+    ExchangeSheetModel fresh = ReadSheetModel(s);
+    fresh.passengerName = m.passengerName;
+    if (!m.segments.empty() && !fresh.segments.empty())
+      fresh.segments.front().charges.loaded = m.segments.front().charges.loaded;
+    m = std::move(fresh);
   }
 }
 

@@ -22,8 +22,12 @@ struct SheetSegment {
   int row = 0;
   std::string flight;  // the flight text ("" for a segment number no segment holds)
   std::string board, off;
-  bool hidden = false;   // flown, or held by no segment
-  std::string position;  // the position of its stored fare segment; "" outside the stored fare
+  bool hidden = false;       // flown, or held by no segment
+  std::string position;      // the position of its stored fare segment; "" outside the stored fare
+  bool open = false;         // the stored fare's segment: the agent may edit its fields
+  bool chargesOpen = false;  // the first row of its board city: the agent may edit its charges
+  // The charges of segment 1 keep their loaded value only here: the sheet's row 1 holds its own
+  // data where the other rows keep that copy.
   SheetField charges, fareBasis, nvb, nva, baggage;
 };
 
@@ -37,6 +41,7 @@ struct SheetAmounts {
 // The tax items of one list ("PAID TAXES" or "NEW TAXES"), top to bottom, left to right.
 struct SheetTaxes {
   std::vector<int> rows;
+  std::vector<SheetField> cells;   // every cell of its rows, eight a row
   std::vector<std::string> items;  // the non-empty cells
   int loadedSlots = 0;             // the cells the list was loaded with
 };
@@ -59,7 +64,7 @@ struct ExchangeSheetModel {
   SheetTaxes paidTaxes, newTaxes;
   SheetAmounts oldAmount, newAmount;
   int adcRow = 0;
-  std::string adc;       // the additional collection shown
+  SheetField adc;        // the additional collection shown
   std::string grossAdc;  // the gross figure the host's collection mask must show
   SheetField endorsement;
 };

@@ -102,7 +102,7 @@ TEST_P(SheetEditTest, ModelFollowsTheSheet) {
   EXPECT_EQ(m.paidTaxes.items, fresh.paidTaxes.items);
   EXPECT_EQ(m.newTaxes.items, fresh.newTaxes.items);
   EXPECT_EQ(m.newAmount.row, fresh.newAmount.row);
-  EXPECT_EQ(m.adc, fresh.adc);
+  EXPECT_EQ(m.adc.text, fresh.adc.text);
   EXPECT_EQ(m.grossAdc, fresh.grossAdc);
 }
 

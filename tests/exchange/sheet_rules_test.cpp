@@ -186,7 +186,7 @@ TEST_P(AdditionalCollectionTest, ShownAndGrossFigures) {
     Sheet edited = AdcSheet(c, lastRowIsAdc);
     ExchangeSheetModel m = ReadSheetModel(edited);
     ComputeAdditionalCollection(edited, m);
-    EXPECT_EQ(m.adc, c.adc) << c.what;
+    EXPECT_EQ(m.adc.text, c.adc) << c.what;
     EXPECT_EQ(m.grossAdc, c.gross) << c.what;
   }
 }
