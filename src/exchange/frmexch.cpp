@@ -206,15 +206,16 @@ FrmExch::FrmExch(Context& ctx)
   };
   farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
   // The detail line names a sheet's cells as the fare history does, with their loaded values.
-  farTicket.grid.describe = [](const Sheet& s, int col, int row) {
+  farTicket.grid.describe = [this](const Sheet& s, int col, int row) {
     Grid::CellInfo info;
     const FieldLayout& layout = exch::ExchangeFieldLayout();
     const std::string key = col <= exch::kVisibleCols ? layout.rowKey(s, row) : std::string();
     if (key.empty() || s.At(exch::kApplyButtonCol, row).type == CellType::Button) return info;
     info.name = layout.fieldName(s, col, row, key);
-    const int loaded = layout.loaded(col, row);
-    if (!info.name.empty() && loaded > 0)
-      info.loaded = s.Text(loaded, row);
+    const exch::SheetField* field =
+        info.name.empty() ? nullptr : exch::ModelField(SheetModel(farTicket.grid.ActiveSheet()), col, row);
+    if (field)
+      info.loaded = field->loaded;
     else if (StartsWith(key, "seg "))
       info.name = Trim(s.Text(col == 2 ? 1 : col, 0)) + ", " + key;
     return info;

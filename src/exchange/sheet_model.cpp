@@ -141,6 +141,39 @@ void ApplySheetEdit(ExchangeSheetModel& m, const Sheet& s, int col, int row) {
   }
 }
 
+const SheetField* ModelField(const ExchangeSheetModel& m, int col, int row) {
+  if (IsSegmentRow(m, row)) {
+    const SheetSegment& g = m.segments[static_cast<size_t>(row - 1)];
+    for (const auto& [c, f] :
+         {std::pair{kCharges.visible, &g.charges}, std::pair{kFareBasis.visible, &g.fareBasis},
+          std::pair{kNvb.visible, &g.nvb}, std::pair{kNva.visible, &g.nva}, std::pair{kBaggage.visible, &g.baggage}})
+      if (c == col) return f;
+    return nullptr;
+  }
+  if (row == m.fareCalcRow) return col == kFareCalc.visible ? &m.fareCalc : nullptr;
+  for (const SheetTaxes* t : {&m.paidTaxes, &m.newTaxes}) {
+    const auto it = std::find(t->rows.begin(), t->rows.end(), row);
+    if (it == t->rows.end()) continue;
+    if (col < kFirstTaxCol || col > kLastTaxCol) return nullptr;
+    const size_t i = static_cast<size_t>(it - t->rows.begin()) * (kLastTaxCol - kFirstTaxCol + 1) +
+                     static_cast<size_t>(col - kFirstTaxCol);
+    return i < t->cells.size() ? &t->cells[i] : nullptr;
+  }
+  for (const SheetAmounts* a : {&m.oldAmount, &m.newAmount}) {
+    if (a->row == 0 || row != a->row) continue;
+    if (col == kBaseFare.visible) return &a->base;
+    if (col == kEquivalent.visible) return &a->equivalent;
+    if (col == kNetFare.visible) return &a->net;
+    if (col == kRoeOrTourCode.visible) return &a->last;
+    return nullptr;
+  }
+  if (m.adcRow > 0 && row == m.adcRow) {
+    if (col == kAdc.visible) return &m.adc;
+    if (col == kEndorsement.visible) return &m.endorsement;
+  }
+  return nullptr;
+}
+
 std::string FareText(const SheetAmounts& a) { return a.equivalent.text.empty() ? a.base.text : a.equivalent.text; }
 
 }  // namespace kf::exch

@@ -77,6 +77,10 @@ ExchangeSheetModel ReadSheetModel(const Sheet& sheet);
 // or the whole sheet again when the edit reaches a row label or a row the model does not know.
 void ApplySheetEdit(ExchangeSheetModel& model, const Sheet& sheet, int col, int row);
 
+// The field visible cell (col, row) of the sheet shows; nullptr for a label, a text the agent
+// cannot change (flight, cities) or a cell outside the model.
+const SheetField* ModelField(const ExchangeSheetModel& model, int col, int row);
+
 // The published fare of an amount row: its equivalent, else its base fare.
 std::string FareText(const SheetAmounts& amounts);
 

@@ -542,6 +542,30 @@ TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
   for (size_t i = 0; i < fromGrid.fields.size(); ++i) EXPECT_EQ(fromGrid.fields[i].field, r.fields[i + 1].field);
 }
 
+// The detail line under the sheet names the cell and, once changed, what it was loaded with,
+// segment 1's charges included.
+TEST_F(ExchangeWindowTest, DetailLineShowsTheLoadedValueOfAChangedCell) {
+  ASSERT_TRUE(Retrieve(Exchange{}));
+  Grid& g = (*w_)->farTicket.grid;
+  struct Case {
+    int col, row;
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {4, 1, "XF9.00", "XF/ZP, seg 1"},
+      {6, 1, "YLOWVN", "Fare basis, seg 1"},
+      {9, 7, "TC1", "Tour code"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = g.sheet(1).Text(c.col, c.row);
+    EXPECT_EQ(g.DetailText(c.col, c.row), std::string(c.name) + ": " + before) << c.name;
+    ASSERT_TRUE(g.AgentEdit(c.col, c.row, c.text)) << c.name;
+    EXPECT_EQ(g.DetailText(c.col, c.row),
+              std::string(c.name) + ": " + c.text + "    was: " + (before.empty() ? "(empty)" : before))
+        << c.name;
+  }
+}
+
 // The entry preview shows only what the next press of Exchange would send, or says that nothing
 // will be sent and why: before Retrieve, after a refused ticket, after Start Over.
 TEST_F(ExchangeWindowTest, PreviewSaysWhyNothingWillBeSent) {
