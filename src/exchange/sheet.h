@@ -10,8 +10,8 @@
 //
 // Rows: one per itinerary segment (row n = segment n), "FARE CALCULATION", "PAID TAXES" (one
 // or more), "NEW TAXES" (two or more), "OLD AMOUNT", "NEW AMOUNT", "     ADC", and a last row
-// that is the apply-to row or an empty hidden row. Later stages count the amount rows from
-// the end.
+// that is the apply-to row or an empty hidden row. Later stages read the sheet's model
+// (exchange/sheet_model.h), which finds the rows by their labels.
 #pragma once
 #include <map>
 #include <string>
