@@ -1,5 +1,7 @@
 #include "exchange/fare_building.h"
 
+#include <algorithm>
+
 #include "booking/fare_update.h"
 #include "common/text.h"
 #include "exchange/sheet.h"
@@ -10,81 +12,55 @@ namespace kf {
 
 using namespace exch;
 
-namespace {
-
-// The label of a row, as the sheet's rows are named.
-std::string RowLabel(const Sheet& sheet, int row) { return Trim(sheet.Text(kRowLabel.visible, row)); }
-
-// Whether the agent changed a cell: its visible text against the value it was loaded with.
-bool Changed(const Sheet& sheet, const SheetColumn& col, int row) {
-  return sheet.Text(col.visible, row) != sheet.Text(col.loaded, row);
+ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
+                                               char decimalSeparator) {
+  return BuildExchangeSheetEntries(ReadSheetModel(sheet), separator, decimalSeparator);
 }
 
-}  // namespace
-
-ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
+ExchangeSheetEntries BuildExchangeSheetEntries(const ExchangeSheetModel& sheet, const std::string& separator,
                                                char decimalSeparator) {
   ExchangeSheetEntries out;
   // A changed currency-and-amount cell as the entry writes it ("USD" kept, "." as the point).
-  auto amount = [&](const SheetColumn& col, int row) {
-    const std::string typed = sheet.Text(col.visible, row);
-    std::optional<std::string> a = EntryAmountCell(typed, sheet.Text(col.loaded, row), 3, decimalSeparator);
+  auto amount = [&](const SheetField& field) {
+    std::optional<std::string> a = EntryAmountCell(field.text, field.loaded, 3, decimalSeparator);
     if (a) return *a;
-    if (out.badAmount.empty()) out.badAmount = "\"" + typed + "\"";
-    return typed;
+    if (out.badAmount.empty()) out.badAmount = "\"" + field.text + "\"";
+    return field.text;
   };
   FareUpdateChanges changes;
 
-  // Segment rows: from the first row that is not hidden down to the fare calculation row.
-  int first = 1;
-  while (first <= sheet.MaxRows() && sheet.RowHidden(first)) ++first;
-  for (int r = first; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
-    const long seg = ValInt(sheet.Text(kColSegmentPosition, r));
-    if (Changed(sheet, kFareBasis, r)) changes.items.push_back(FareBasisItem(seg, sheet.Text(kFareBasis.visible, r)));
-    if (Changed(sheet, kNvb, r)) changes.items.push_back(NvbItem(seg, sheet.Text(kNvb.visible, r)));
-    if (Changed(sheet, kNva, r)) changes.items.push_back(NvaItem(seg, sheet.Text(kNva.visible, r)));
-    if (Changed(sheet, kBaggage, r)) changes.items.push_back(BaggageItem(seg, sheet.Text(kBaggage.visible, r)));
+  // Segment rows: from the first one that is not hidden.
+  auto first =
+      std::find_if(sheet.segments.begin(), sheet.segments.end(), [](const SheetSegment& g) { return !g.hidden; });
+  for (auto g = first; g != sheet.segments.end(); ++g) {
+    const long seg = ValInt(g->position);
+    if (g->fareBasis.Changed()) changes.items.push_back(FareBasisItem(seg, g->fareBasis.text));
+    if (g->nvb.Changed()) changes.items.push_back(NvbItem(seg, g->nvb.text));
+    if (g->nva.Changed()) changes.items.push_back(NvaItem(seg, g->nva.text));
+    if (g->baggage.Changed()) changes.items.push_back(BaggageItem(seg, g->baggage.text));
   }
 
-  // Fare calculation, the tax slots the stored fare was loaded with, rate of exchange.
-  int newTaxCells = 0;
-  for (int r = 1; r <= sheet.MaxRows(); ++r) {
-    const std::string label = RowLabel(sheet, r);
-    if (label == kFareCalcLabel) {
-      if (Changed(sheet, kFareCalc, r)) changes.items.push_back(FareCalcItem(sheet.Text(kFareCalc.visible, r)));
-    } else if (label == kNewTaxesLabel) {
-      // The tax slots the stored fare was loaded with.
-      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
-        if (!sheet.Text(Col(c).loaded, r).empty()) ++newTaxCells;
-    } else if (label == kOldAmountLabel) {
-      if (Changed(sheet, kRoeOrTourCode, r)) changes.items.push_back(RoeItem(sheet.Text(kRoeOrTourCode.visible, r)));
-    }
+  // Fare calculation, rate of exchange, the new fare amounts and the endorsement.
+  if (sheet.fareCalcRow > 0 && sheet.fareCalc.Changed()) changes.items.push_back(FareCalcItem(sheet.fareCalc.text));
+  if (sheet.oldAmount.row > 0 && sheet.oldAmount.last.Changed())
+    changes.items.push_back(RoeItem(sheet.oldAmount.last.text));
+  if (sheet.newAmount.row > 0) {
+    if (sheet.newAmount.base.Changed()) changes.items.push_back(FareItem(amount(sheet.newAmount.base)));
+    if (sheet.newAmount.equivalent.Changed()) changes.items.push_back(EquivItem(amount(sheet.newAmount.equivalent)));
   }
+  if (sheet.adcRow > 0 && sheet.endorsement.Changed()) changes.endorsement = sheet.endorsement.text;
+
+  // The per-segment charges: a segment row's flight text begins with its segment number.
+  PfcZpLists charges;
+  for (const SheetSegment& g : sheet.segments)
+    if (Val(Left(g.flight, 3)) > Decimal(0)) charges.AddSegment(g.board, WithPoint(g.charges.text, decimalSeparator));
 
   const CollectableTaxes taxes = CollectableTaxesOf(sheet);
 
-  // Fare amounts, endorsement, and the per-segment charges.
-  PfcZpLists charges;
-  std::string endorsement, loadedEndorsement;
-  for (int r = 1; r <= sheet.MaxRows(); ++r) {
-    const std::string label = RowLabel(sheet, r);
-    if (label == kNewAmountLabel) {
-      if (Changed(sheet, kBaseFare, r)) changes.items.push_back(FareItem(amount(kBaseFare, r)));
-      if (Changed(sheet, kEquivalent, r)) changes.items.push_back(EquivItem(amount(kEquivalent, r)));
-    } else if (label == Trim(kAdcLabel)) {
-      endorsement = sheet.Text(kEndorsement.visible, r);
-      loadedEndorsement = sheet.Text(kEndorsement.loaded, r);
-    } else if (Val(Left(sheet.Text(kFlight.visible, r), 3)) > Decimal(0)) {
-      // A segment row: its flight text begins with the segment number.
-      charges.AddSegment(sheet.Text(kBoard.visible, r), WithPoint(sheet.Text(kCharges.visible, r), decimalSeparator));
-    }
-  }
-  if (endorsement != loadedEndorsement) changes.endorsement = endorsement;
-
-  // The tax slots are always emptied and written again with the taxes still to collect.
-  // An update entry without any item is not sent.
+  // The tax slots the stored fare was loaded with are always emptied and written again with
+  // the taxes still to collect. An update entry without any item is not sent.
   std::vector<std::string> emptySlots;
-  for (int k = 1; k <= newTaxCells; ++k) emptySlots.push_back(EmptyTaxSlotItem(k));
+  for (int k = 1; k <= sheet.newTaxes.loadedSlots; ++k) emptySlots.push_back(EmptyTaxSlotItem(k));
   if (!emptySlots.empty()) changes.extraEntries.push_back(JoinItems(emptySlots, separator));
   std::vector<std::string> slots;
   int k = 0;
@@ -109,68 +85,70 @@ ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::st
   changes.zpList = zpCollected ? charges.zpList : std::string();
   out.pfcSum = xfCollected ? charges.pfcSum : Decimal();
   out.zpSum = zpCollected ? charges.zpSum : Decimal();
-  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.Text(kColFareNumber, 1)), changes, separator);
+  out.entries = ComposeFareUpdateEntries(ExchangeDisplayEntry(sheet.fareNumber), changes, separator);
   return out;
 }
 
 ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator) {
+  std::vector<ExchangeSheetModel> sheets;
+  for (int s = 1; s <= grid.SheetCount(); ++s) sheets.push_back(ReadSheetModel(grid.sheet(s)));
+  return BuildExchangePlan(sheets, separator, decimalSeparator);
+}
+
+ExchangePlan BuildExchangePlan(const std::vector<ExchangeSheetModel>& sheets, const std::string& separator,
+                               char decimalSeparator) {
   ExchangePlan plan;
   // A new fare amount needs its tour code, on every sheet, before anything is sent.
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    const Sheet& sheet = grid.sheet(s);
-    for (int r = 1; r <= sheet.MaxRows(); ++r) {
-      if (RowLabel(sheet, r) != kNewAmountLabel) continue;
-      if (Val(sheet.Text(kNetFare.visible, r)) > Decimal(0) && sheet.Text(kRoeOrTourCode.visible, r).empty()) {
-        plan.refusal = "Tour code should not be empty";
-        plan.refusalCode = mb::kRetryCancelCritical;
-        return plan;
-      }
+  for (const ExchangeSheetModel& sheet : sheets) {
+    if (sheet.newAmount.row > 0 && Val(sheet.newAmount.net.text) > Decimal(0) && sheet.newAmount.last.text.empty()) {
+      plan.refusal = "Tour code should not be empty";
+      plan.refusalCode = mb::kRetryCancelCritical;
+      return plan;
     }
   }
   // Every amount is checked before anything goes out, so a bad cell never leaves the fares half done.
-  for (int s = 1; s <= grid.SheetCount(); ++s) {
-    ExchangeSheetEntries e = BuildExchangeSheetEntries(grid.sheet(s), separator, decimalSeparator);
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    ExchangeSheetEntries e = BuildExchangeSheetEntries(sheets[s], separator, decimalSeparator);
     if (!e.badAmount.empty()) {
       plan.sends.clear();
       plan.refusal =
-          "The amount " + e.badAmount + " on " + grid.sheet(s).name + " is not a plain number. Nothing was sent.";
+          "The amount " + e.badAmount + " on " + sheets[s].name + " is not a plain number. Nothing was sent.";
       plan.refusalCode = mb::kCritical;
       return plan;
     }
-    if (HasUpdateEntry(e.entries)) plan.sends.push_back(ExchangeSend{s, std::move(e)});
+    if (HasUpdateEntry(e.entries)) plan.sends.push_back(ExchangeSend{static_cast<int>(s) + 1, std::move(e)});
   }
   return plan;
 }
 
 farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator) {
+  return ExchangeFareCheckInput(ReadSheetModel(sheet), decimalSeparator);
+}
+
+farecheck::FareCheckInput ExchangeFareCheckInput(const ExchangeSheetModel& sheet, char decimalSeparator) {
   farecheck::FareCheckInput in;
-  int r = 1;
-  for (; r <= sheet.MaxRows() && RowLabel(sheet, r) != kFareCalcLabel; ++r) {
-    const std::string flight = RowLabel(sheet, r);
+  for (const SheetSegment& g : sheet.segments) {
+    const std::string flight = Trim(g.flight);
     if (flight.empty()) continue;  // a segment number no segment holds
     if (Contains(flight, "ARNK")) {
       in.itinerary.push_back({"", "", true, false});
       continue;
     }
     // The stored fare's own segments carry their position; a flown one is hidden.
-    const bool own = !sheet.Text(kColSegmentPosition, r).empty() && !sheet.RowHidden(r);
-    in.itinerary.push_back({sheet.Text(kBoard.visible, r), sheet.Text(kOff.visible, r), false, !own});
+    const bool own = !g.position.empty() && !g.hidden;
+    in.itinerary.push_back({g.board, g.off, false, !own});
   }
-  for (; r <= sheet.MaxRows(); ++r) {
-    const std::string label = RowLabel(sheet, r);
-    if (label == kFareCalcLabel) {
-      in.fareCalculation = sheet.Text(kFareCalc.visible, r);
-      const std::string& old = sheet.Text(kFareCalc.oldTicket, r);
-      in.totalBelongsToFare = old.empty() || in.fareCalculation != old || old == sheet.Text(kFareCalc.loaded, r);
-    } else if (label == kNewTaxesLabel) {
-      for (int c = kFirstTaxCol; c <= kLastTaxCol; ++c)
-        if (!Trim(sheet.Text(c, r)).empty()) in.taxes.push_back(WithPoint(sheet.Text(c, r), decimalSeparator));
-    } else if (label == kOldAmountLabel) {
-      in.rateOfExchange = sheet.Text(kRoeOrTourCode.visible, r);
-    } else if (label == kNewAmountLabel) {
-      in.baseFare = WithPoint(sheet.Text(kBaseFare.visible, r), decimalSeparator);
-      in.equivalent = WithPoint(sheet.Text(kEquivalent.visible, r), decimalSeparator);
-    }
+  if (sheet.fareCalcRow > 0) {
+    in.fareCalculation = sheet.fareCalc.text;
+    const std::string& old = sheet.fareCalcOld;
+    in.totalBelongsToFare = old.empty() || in.fareCalculation != old || old == sheet.fareCalc.loaded;
+  }
+  for (const std::string& tax : sheet.newTaxes.items)
+    if (!Trim(tax).empty()) in.taxes.push_back(WithPoint(tax, decimalSeparator));
+  if (sheet.oldAmount.row > 0) in.rateOfExchange = sheet.oldAmount.last.text;
+  if (sheet.newAmount.row > 0) {
+    in.baseFare = WithPoint(sheet.newAmount.base.text, decimalSeparator);
+    in.equivalent = WithPoint(sheet.newAmount.equivalent.text, decimalSeparator);
   }
   return in;
 }

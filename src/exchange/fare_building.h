@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "exchange/sheet_model.h"
 #include "farecheck/fare_check.h"
 #include "grid/grid.h"
 
@@ -20,6 +21,8 @@ struct ExchangeSheetEntries {
 // Composes the entry list of one sheet: changed cells against their loaded values, the tax
 // slots emptied and written again with the taxes still to collect, PFC and ZP breakdown,
 // totals and filing. Amounts go out with "." whatever the system's decimalSeparator.
+ExchangeSheetEntries BuildExchangeSheetEntries(const exch::ExchangeSheetModel& sheet, const std::string& separator,
+                                               char decimalSeparator = '.');
 ExchangeSheetEntries BuildExchangeSheetEntries(const Sheet& sheet, const std::string& separator,
                                                char decimalSeparator = '.');
 
@@ -35,11 +38,14 @@ struct ExchangePlan {
   std::string refusal;
   int refusalCode = 0;
 };
+ExchangePlan BuildExchangePlan(const std::vector<exch::ExchangeSheetModel>& sheets, const std::string& separator,
+                               char decimalSeparator);
 ExchangePlan BuildExchangePlan(const Grid& grid, const std::string& separator, char decimalSeparator);
 
 // A sheet's fare calculation, new amounts, new taxes and itinerary for the fare checks. A
 // calculation kept from the old ticket (the FC option) is not held against the new amounts;
 // flown segments and segments outside the stored fare may stand in the calculation or not.
+farecheck::FareCheckInput ExchangeFareCheckInput(const exch::ExchangeSheetModel& sheet, char decimalSeparator);
 farecheck::FareCheckInput ExchangeFareCheckInput(const Sheet& sheet, char decimalSeparator);
 
 // The Exchange command itself is the window's CmdCalc_Click (frmexch_send.cpp): it sends

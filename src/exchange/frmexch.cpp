@@ -206,15 +206,16 @@ FrmExch::FrmExch(Context& ctx)
   };
   farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
   // The detail line names a sheet's cells as the fare history does, with their loaded values.
-  farTicket.grid.describe = [](const Sheet& s, int col, int row) {
+  farTicket.grid.describe = [this](const Sheet& s, int col, int row) {
     Grid::CellInfo info;
     const FieldLayout& layout = exch::ExchangeFieldLayout();
     const std::string key = col <= exch::kVisibleCols ? layout.rowKey(s, row) : std::string();
     if (key.empty() || s.At(exch::kApplyButtonCol, row).type == CellType::Button) return info;
     info.name = layout.fieldName(s, col, row, key);
-    const int loaded = layout.loaded(col, row);
-    if (!info.name.empty() && loaded > 0)
-      info.loaded = s.Text(loaded, row);
+    const exch::SheetField* field =
+        info.name.empty() ? nullptr : exch::ModelField(SheetModel(farTicket.grid.ActiveSheet()), col, row);
+    if (field)
+      info.loaded = field->loaded;
     else if (StartsWith(key, "seg "))
       info.name = Trim(s.Text(col == 2 ? 1 : col, 0)) + ", " + key;
     return info;
@@ -349,6 +350,7 @@ void FrmExch::CmdRET_Click() {
   g.SetSheetCount(static_cast<int>(selected.size()));
   sheetPassengers_.clear();
   earlier_.clear();
+  models_.clear();
   auto session = ctx_.host.CreateXmlSession();
   std::string fareLabels;
   int built = 0;
@@ -385,11 +387,18 @@ void FrmExch::CmdRET_Click() {
     s.SetText(exch::kColTicket, 1, ReplaceAll(pax.Text(farcol::kTicket, r), " ", ""));
     s.SetText(exch::kColCommissionModifier, 1, modifier);
     s.SetText(exch::kColCityPair, 1, result.cityPair);
+    exch::ExchangeSheetModel& m = models_[built] = exch::ReadSheetModel(s);
+    m.fareNumber = pax.Text(farcol::kFare, r);
+    m.ticket = ReplaceAll(pax.Text(farcol::kTicket, r), " ", "");
+    m.commissionModifier = modifier;
+    m.cityPair = result.cityPair;
+    m.passengerName = pax.Text(farcol::kName, r);
   }
   // Sheets of passengers after a ticket that cannot be exchanged are not built: drop them, so
   // no sheet of an earlier Retrieve stays behind.
   g.SetSheetCount(built);
   retrieveStopped_ = stopped;
+  models_.erase(models_.upper_bound(built), models_.end());
 
   // The last row of every sheet: the apply-to row, or an empty hidden row for a single sheet.
   for (int k = 1; k <= built; ++k) {
@@ -425,7 +434,7 @@ void FrmExch::CmdRET_Click() {
     for (int k = 1; k <= built; ++k) {
       Sheet& s = g.sheet(k);
       for (const EarlierExchange& e : done)
-        if (!e.sheet.ticket.empty() && e.sheet.ticket == s.Text(exch::kColTicket, 1)) earlier_[k] = e;
+        if (!e.sheet.ticket.empty() && e.sheet.ticket == SheetModel(k).ticket) earlier_[k] = e;
       if (earlier_.count(k)) s.notice = AlreadyExchangedText(earlier_[k]);
     }
   }
@@ -508,10 +517,19 @@ exch::OldTicketResult FrmExch::RetrieveOldTicket(HostXmlSession& session, int fa
   return {true, exch::FillFareSheet(farTicket.grid, old, first, read.detail.bySegment, options)};
 }
 
-void FrmExch::farTicket_Change(int, int row) {
+exch::ExchangeSheetModel& FrmExch::SheetModel(int sheet) {
+  auto it = models_.find(sheet);
+  // A sheet a stopped Retrieve left half built is read as it stands.
+  if (it == models_.end()) it = models_.emplace(sheet, exch::ReadSheetModel(farTicket.grid.sheet(sheet))).first;
+  return it->second;
+}
+
+void FrmExch::farTicket_Change(int col, int row) {
   Sheet& s = farTicket.grid.S();
-  const int firstPaid = exch::FirstPaidTaxRow(s);
-  if (firstPaid > 0 && row >= firstPaid) exch::ComputeAdditionalCollection(s);
+  exch::ExchangeSheetModel& m = SheetModel(farTicket.grid.AddressedSheet());
+  exch::ApplySheetEdit(m, s, col, row);
+  // Taxes and amounts are below the first paid-tax row: the collection follows them.
+  if (!m.paidTaxes.rows.empty() && row >= m.paidTaxes.rows.front()) exch::ComputeAdditionalCollection(s, m);
 }
 
 void FrmExch::farTicket_ButtonClicked(int col, int row) {
@@ -529,9 +547,15 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
       // Every row but the apply-to row: the visible cells, and the loaded endorsement (on
       // row 1 the gross additional collection). The target's own apply-to row (its last) is
       // never written, even when it has fewer rows.
+      exch::ExchangeSheetModel& m = SheetModel(k);
+      auto copy = [&](int cc, int r) {
+        if (target.Text(cc, r) == s.Text(cc, r)) return;
+        target.SetText(cc, r, s.Text(cc, r));
+        exch::ApplySheetEdit(m, target, cc, r);
+      };
       for (int r = 1; r <= std::min(s.MaxRows(), target.MaxRows()) - 1; ++r) {
-        for (int cc = 1; cc <= exch::kVisibleCols; ++cc) target.SetText(cc, r, s.Text(cc, r));
-        target.SetText(exch::kEndorsement.loaded, r, s.Text(exch::kEndorsement.loaded, r));
+        for (int cc = 1; cc <= exch::kVisibleCols; ++cc) copy(cc, r);
+        copy(exch::kEndorsement.loaded, r);
       }
     }
     g.SetAddressedSheet(current);

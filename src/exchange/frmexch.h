@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/old_ticket.h"
+#include "exchange/sheet_model.h"
 #include "forms/form.h"
 #include "host/host.h"
 
@@ -62,6 +63,9 @@ class FrmExch : public Form {
   // The file Save log writes: exchange.log in the log folder.
   std::string LogFilePath() const;
 
+  // The model of fare sheet k: built by Retrieve, kept up to date with every edit of the sheet.
+  exch::ExchangeSheetModel& SheetModel(int sheet);
+
   // The booking's number of the passenger whose fare sheet k is ("" before Retrieve).
   std::string SheetPassenger(int sheet) const;
   // The sheets of the last Retrieve whose ticket an exchange already wrote on this booking,
@@ -95,6 +99,7 @@ class FrmExch : public Form {
   bool retrieveStopped_ = false;              // the last Retrieve stopped on a ticket
   std::vector<std::string> sheetPassengers_;  // per sheet, from the passenger list
   std::map<int, EarlierExchange> earlier_;
+  std::map<int, exch::ExchangeSheetModel> models_;  // by sheet number
 };
 
 // The entry preview of the exchange window: the plan's entries per sheet, the checks that would

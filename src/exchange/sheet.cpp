@@ -181,12 +181,6 @@ void AddTaxRows(Grid& farTicket, const std::string& label, const std::vector<std
   if (spare && !continued) taxRow(AddLabelRow(farTicket, label, true));
 }
 
-int FirstPaidTaxRow(const Sheet& sheet) {
-  for (int r = 1; r <= sheet.MaxRows(); ++r)
-    if (Trim(sheet.Text(kRowLabel.visible, r)) == kPaidTaxesLabel) return r;
-  return 0;
-}
-
 namespace {
 // The first row whose label (blanks ignored) is label, or 0.
 int RowLabelled(const Sheet& s, const std::string& label) {
@@ -246,51 +240,93 @@ const FieldLayout& ExchangeFieldLayout() {
   return layout;
 }
 
-std::string NewFareText(const Sheet& sheet) {
-  const int r = RowLabelled(sheet, kNewAmountLabel);
-  if (r == 0) return {};
-  const std::string equivalent = Trim(sheet.Text(kEquivalent.visible, r));
-  return equivalent.empty() ? Trim(sheet.Text(kBaseFare.visible, r)) : equivalent;
+std::string NewFareText(const ExchangeSheetModel& sheet) {
+  if (sheet.newAmount.row == 0) return {};
+  const std::string equivalent = Trim(sheet.newAmount.equivalent.text);
+  return equivalent.empty() ? Trim(sheet.newAmount.base.text) : equivalent;
 }
 
-SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger) {
-  SheetChanges out = ChangedFields(sheet, ExchangeFieldLayout());
-  const std::string fare = sheet.Text(kColFareNumber, 1);
-  out.fare = fare.empty() ? std::string() : "FF" + fare;
+std::string NewFareText(const Sheet& sheet) { return NewFareText(ReadSheetModel(sheet)); }
+
+SheetChanges ExchangeSheetChanges(const ExchangeSheetModel& m, const std::string& passenger) {
+  SheetChanges out;
+  out.sheet = m.name;
+  // Only what the agent may edit, in the sheet's order: segment by segment, then row by row.
+  auto add = [&](const std::string& row, int col, const std::string& name, const SheetField& f) {
+    if (f.Changed()) out.fields.push_back({row, col, name, f.loaded, f.text});
+  };
+  for (const SheetSegment& g : m.segments) {
+    const std::string key = "seg " + std::to_string(g.row);
+    if (g.chargesOpen) add(key, kCharges.visible, "XF/ZP, " + key, g.charges);
+    if (!g.open) continue;
+    add(key, kFareBasis.visible, "Fare basis, " + key, g.fareBasis);
+    add(key, kNvb.visible, "NVB, " + key, g.nvb);
+    add(key, kNva.visible, "NVA, " + key, g.nva);
+    add(key, kBaggage.visible, "Baggage, " + key, g.baggage);
+  }
+  if (m.fareCalcRow > 0) add(kFareCalcLabel, kFareCalc.visible, "Fare calculation", m.fareCalc);
+  auto taxes = [&](const SheetTaxes& t, const std::string& label, const std::string& name) {
+    constexpr size_t kPerRow = kLastTaxCol - kFirstTaxCol + 1;
+    for (size_t i = 0; i < t.cells.size(); ++i)
+      add(label, kFirstTaxCol + static_cast<int>(i % kPerRow), name + ", item " + std::to_string(i + 1), t.cells[i]);
+  };
+  taxes(m.paidTaxes, kPaidTaxesLabel, "Paid taxes");
+  taxes(m.newTaxes, kNewTaxesLabel, "New taxes");
+  auto amounts = [&](const SheetAmounts& a, const std::string& label, bool isNew) {
+    if (a.row == 0) return;
+    add(label, kBaseFare.visible, isNew ? "New base fare" : "Old base fare", a.base);
+    add(label, kEquivalent.visible, isNew ? "New equivalent" : "Old equivalent", a.equivalent);
+    add(label, kNetFare.visible, isNew ? "New net fare" : "Old net fare", a.net);
+    add(label, kRoeOrTourCode.visible, isNew ? "Tour code" : "Rate of exchange", a.last);
+  };
+  amounts(m.oldAmount, kOldAmountLabel, false);
+  amounts(m.newAmount, kNewAmountLabel, true);
+  if (m.adcRow > 0) {
+    add(Trim(kAdcLabel), kAdc.visible, "Additional collection", m.adc);
+    add(Trim(kAdcLabel), kEndorsement.visible, "Endorsement", m.endorsement);
+  }
+  out.fare = m.fareNumber.empty() ? std::string() : "FF" + m.fareNumber;
   out.passenger = passenger;
-  out.ticket = sheet.Text(kColTicket, 1);
-  out.newFare = NewFareText(sheet);
+  out.ticket = m.ticket;
+  out.newFare = NewFareText(m);
   return out;
 }
 
-namespace {
-// The published fare of an amount row: its equivalent, else its base fare, without the
-// currency code in front.
-Decimal FareOf(const Sheet& s, int row) {
-  std::string t = s.Text(kEquivalent.visible, row);
-  if (t.empty()) t = s.Text(kBaseFare.visible, row);
-  return Val(Mid(t, 4));
+SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger) {
+  return ExchangeSheetChanges(ReadSheetModel(sheet), passenger);
 }
+
+namespace {
+// The published fare of an amount row without the currency code in front.
+Decimal FareOf(const SheetAmounts& a) { return Val(Mid(FareText(a), 4)); }
 }  // namespace
 
-void ComputeAdditionalCollection(Sheet& s) {
-  const Decimal taxes = TaxDifference(s);
-  const int last = s.MaxRows();
-  const int adcRow = Trim(s.Text(kRowLabel.visible, last)) == "ADC" ? last : last - 1;
-  const int oldRow = adcRow - 2;
-  const int newRow = adcRow - 1;
-  const Decimal oldFare = FareOf(s, oldRow);
-  const Decimal newFare = FareOf(s, newRow);
-  const Decimal oldNet = Val(s.Text(kNetFare.visible, oldRow));
-  const Decimal newNet = Val(s.Text(kNetFare.visible, newRow));
+AdditionalCollection AdditionalCollectionOf(const ExchangeSheetModel& m) {
+  const Decimal taxes = TaxDifference(m);
+  const Decimal oldFare = FareOf(m.oldAmount);
+  const Decimal newFare = FareOf(m.newAmount);
+  const Decimal oldNet = Val(m.oldAmount.net.text);
+  const Decimal newNet = Val(m.newAmount.net.text);
 
   Decimal fares = (!newNet.IsZero() ? newNet - oldNet : newFare - oldFare).RoundHalfEven(2);
   if (fares < Decimal(0)) fares = Decimal(0);
-  s.SetText(kAdc.visible, adcRow, NumText((fares + taxes).RoundHalfEven(2)));
-
   Decimal gross = (newFare - oldFare).RoundHalfEven(2);
   if (gross < Decimal(0)) gross = Decimal(0);
-  s.SetText(kColGrossAdc, 1, PlainNumText((gross + taxes).RoundHalfEven(2)));
+  return {NumText((fares + taxes).RoundHalfEven(2)), PlainNumText((gross + taxes).RoundHalfEven(2))};
+}
+
+void ComputeAdditionalCollection(Sheet& s, ExchangeSheetModel& m) {
+  if (m.adcRow == 0) return;  // a sheet left half built has no collection to show
+  const AdditionalCollection adc = AdditionalCollectionOf(m);
+  s.SetText(kAdc.visible, m.adcRow, adc.shown);
+  ApplySheetEdit(m, s, kAdc.visible, m.adcRow);
+  s.SetText(kColGrossAdc, 1, adc.gross);
+  ApplySheetEdit(m, s, kColGrossAdc, 1);
+}
+
+void ComputeAdditionalCollection(Sheet& s) {
+  ExchangeSheetModel m = ReadSheetModel(s);
+  ComputeAdditionalCollection(s, m);
 }
 
 }  // namespace kf::exch

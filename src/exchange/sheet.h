@@ -10,8 +10,8 @@
 //
 // Rows: one per itinerary segment (row n = segment n), "FARE CALCULATION", "PAID TAXES" (one
 // or more), "NEW TAXES" (two or more), "OLD AMOUNT", "NEW AMOUNT", "     ADC", and a last row
-// that is the apply-to row or an empty hidden row. Later stages count the amount rows from
-// the end.
+// that is the apply-to row or an empty hidden row. Later stages read the sheet's model
+// (exchange/sheet_model.h), which finds the rows by their labels.
 #pragma once
 #include <map>
 #include <string>
@@ -19,6 +19,7 @@
 
 #include "common/number.h"
 #include "exchange/sheet_layout.h"
+#include "exchange/sheet_model.h"
 #include "forms/action_log.h"
 #include "grid/grid.h"
 
@@ -71,14 +72,25 @@ void SetLabelCell(Sheet& sheet, int col, int row, const std::string& text);
 // amounts by name ("New base fare", "Tour code").
 const FieldLayout& ExchangeFieldLayout();
 // The fare history's record of a sheet about to be sent: its fare tag, the passenger's number in
-// the booking, the old ticket, the new fare and the changed fields.
+// the booking, the old ticket, the new fare and the fields the agent may edit that changed, named
+// as ExchangeFieldLayout names them.
+SheetChanges ExchangeSheetChanges(const ExchangeSheetModel& sheet, const std::string& passenger);
 SheetChanges ExchangeSheetChanges(const Sheet& sheet, const std::string& passenger);
 // The new fare a sheet files: the new amount row's equivalent, else its base fare.
+std::string NewFareText(const ExchangeSheetModel& sheet);
 std::string NewFareText(const Sheet& sheet);
 
-// The first row labelled "PAID TAXES", or 0.
-int FirstPaidTaxRow(const Sheet& sheet);
-// Recomputes the additional collection cell and the hidden gross figure of row 1.
+// The additional collection of a sheet: what it shows (the fare difference, net fares when the
+// new one is given, plus the tax difference) and the gross figure (published fares plus taxes)
+// the host's collection mask must show; neither below 0.
+struct AdditionalCollection {
+  std::string shown;
+  std::string gross;
+};
+AdditionalCollection AdditionalCollectionOf(const ExchangeSheetModel& model);
+// Recomputes the additional collection of a sheet and shows it there, its model following.
+void ComputeAdditionalCollection(Sheet& sheet, ExchangeSheetModel& model);
+// The same for a sheet that has no model yet (Retrieve filling it).
 void ComputeAdditionalCollection(Sheet& sheet);
 
 }  // namespace kf::exch

@@ -1,7 +1,6 @@
 #include "exchange/taxes.h"
 
 #include "common/text.h"
-#include "exchange/sheet_layout.h"
 
 namespace kf {
 
@@ -10,23 +9,6 @@ namespace {
 // A tax cell's code and amount.
 std::string CodeOf(const std::string& item) { return Left(item, 2); }
 Decimal AmountOf(const std::string& item) { return Val(Mid(item, 3)); }
-
-bool IsLabelRow(const Sheet& sheet, int row, const std::string& label) {
-  return Trim(sheet.Text(exch::kRowLabel.visible, row)) == label;
-}
-
-// The non-empty tax cells of every row with that label, top to bottom, left to right.
-std::vector<std::string> TaxCells(const Sheet& sheet, const std::string& label) {
-  std::vector<std::string> cells;
-  for (int r = 1; r <= sheet.MaxRows(); ++r) {
-    if (!IsLabelRow(sheet, r, label)) continue;
-    for (int c = exch::kFirstTaxCol; c <= exch::kLastTaxCol; ++c) {
-      const std::string& t = sheet.Text(c, r);
-      if (!t.empty()) cells.push_back(t);
-    }
-  }
-  return cells;
-}
 
 // Whether the text ends the way a paid tax does: two decimals, then a code of a letter and a
 // letter or digit ("12.50US", "3.00C4").
@@ -63,10 +45,12 @@ std::vector<std::string> ParsePaidTaxText(const std::string& input) {
   return items;
 }
 
-Decimal TaxDifference(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
+Decimal TaxDifference(const Sheet& sheet) { return TaxDifference(exch::ReadSheetModel(sheet)); }
+
+Decimal TaxDifference(const exch::ExchangeSheetModel& sheet) {
+  const std::vector<std::string>& paid = sheet.paidTaxes.items;
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
+  for (const std::string& item : sheet.newTaxes.items) {
     const Decimal newAmount = AmountOf(item);
     total = (total + newAmount).RoundHalfEven(2);
     for (const std::string& p : paid) {
@@ -78,11 +62,13 @@ Decimal TaxDifference(const Sheet& sheet) {
   return total < Decimal(0) ? Decimal(0) : total;
 }
 
-CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
-  const std::vector<std::string> paid = TaxCells(sheet, exch::kPaidTaxesLabel);
+CollectableTaxes CollectableTaxesOf(const Sheet& sheet) { return CollectableTaxesOf(exch::ReadSheetModel(sheet)); }
+
+CollectableTaxes CollectableTaxesOf(const exch::ExchangeSheetModel& sheet) {
+  const std::vector<std::string>& paid = sheet.paidTaxes.items;
   CollectableTaxes out;
   Decimal total;
-  for (const std::string& item : TaxCells(sheet, exch::kNewTaxesLabel)) {
+  for (const std::string& item : sheet.newTaxes.items) {
     Decimal remaining = AmountOf(item);
     for (const std::string& p : paid) {
       if (CodeOf(p) != CodeOf(item)) continue;
@@ -99,10 +85,16 @@ CollectableTaxes CollectableTaxesOf(const Sheet& sheet) {
 }
 
 void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair, const std::string& currency) {
+  exch::ExchangeSheetModel model = exch::ReadSheetModel(sheet);
+  model.cityPair = cityPair;
+  FillExchangeMask(mask, model, currency);
+}
+
+void FillExchangeMask(std::string& mask, const exch::ExchangeSheetModel& sheet, const std::string& currency) {
   // Fields 1 to 7: the first seven paid taxes; field 8: the rest summed as one XT tax.
   std::vector<std::string> fields;
   Decimal rest;
-  for (const std::string& item : TaxCells(sheet, exch::kPaidTaxesLabel)) {
+  for (const std::string& item : sheet.paidTaxes.items) {
     if (fields.size() < 7)
       fields.push_back(item);
     else
@@ -110,7 +102,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
   }
   if (rest > Decimal(0)) fields.push_back("XT" + Format0Dot00(rest));
 
-  mask = WriteAt(mask, 671, cityPair);
+  mask = WriteAt(mask, 671, sheet.cityPair);
 
   if (Mid(mask, 398, 6) == "......") {
     static const long kStart[8] = {398, 411, 424, 437, 462, 475, 488, 501};
@@ -125,10 +117,7 @@ void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& 
     }
   }
 
-  // The old fare: the old amount row is three above the last row.
-  const int oldRow = sheet.MaxRows() - 3;
-  std::string oldFare = sheet.Text(exch::kEquivalent.visible, oldRow);
-  if (oldFare.empty()) oldFare = sheet.Text(exch::kBaseFare.visible, oldRow);
+  const std::string oldFare = exch::FareText(sheet.oldAmount);
   mask = WriteAt(mask, 525, currency + Format0Dot00(Val(Mid(oldFare, 4))));
 }
 

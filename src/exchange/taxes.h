@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "exchange/sheet_model.h"
 #include "grid/grid.h"
 
 namespace kf {
@@ -15,6 +16,7 @@ namespace kf {
 std::vector<std::string> ParsePaidTaxText(const std::string& text);
 
 // How much more the new taxes come to than what was paid under the same codes; never below 0.
+Decimal TaxDifference(const exch::ExchangeSheetModel& sheet);
 Decimal TaxDifference(const Sheet& sheet);
 
 struct CollectableTaxes {
@@ -22,10 +24,13 @@ struct CollectableTaxes {
   std::string total;               // two decimals after a "."
 };
 // The new taxes still to collect after the paid ones, for the new filed fare.
+CollectableTaxes CollectableTaxesOf(const exch::ExchangeSheetModel& sheet);
 CollectableTaxes CollectableTaxesOf(const Sheet& sheet);
 
 // Fills the exchange mask's tax area, city pair and old fare from the sheet's paid taxes; the
 // old fare is written in the agency's currency.
+void FillExchangeMask(std::string& mask, const exch::ExchangeSheetModel& sheet, const std::string& currency = "USD");
+// The same for a sheet as it stands in the grid, with the journey's city pair.
 void FillExchangeMask(std::string& mask, const Sheet& sheet, const std::string& cityPair,
                       const std::string& currency = "USD");
 

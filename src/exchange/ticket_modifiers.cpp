@@ -9,7 +9,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "exchange/frmexch.h"
-#include "exchange/sheet.h"
+#include "exchange/sheet_model.h"
 #include "exchange/taxes.h"
 #include "forms/host_calls.h"
 #include "host/entry.h"
@@ -82,11 +82,11 @@ class TicketModifierStage {
   // sheets: the fare sheets; log: the conversation log box; recordLocator: what the answer
   // to an end of transaction must show; saveLog: writes the log when the stage stops;
   // exchangeButton: disabled once the stage has run through.
-  TicketModifierStage(Form& window, Context& ctx, const Grid& sheets, TextBox& log, std::string recordLocator,
-                      std::function<void()> saveLog, Button& exchangeButton)
+  TicketModifierStage(Form& window, Context& ctx, std::vector<exch::ExchangeSheetModel> sheets, TextBox& log,
+                      std::string recordLocator, std::function<void()> saveLog, Button& exchangeButton)
       : window_(window),
         ctx_(ctx),
-        grid_(sheets),
+        sheets_(std::move(sheets)),
         log_(log),
         recordLocator_(std::move(recordLocator)),
         saveLog_(std::move(saveLog)),
@@ -95,9 +95,9 @@ class TicketModifierStage {
 
   void Run() {
     if (!CloseBooking()) return;
-    for (int s = 1; s <= grid_.SheetCount(); ++s) {
-      Progress("Sheet " + std::to_string(s) + " of " + std::to_string(grid_.SheetCount()) + ": ticket modifiers");
-      if (!ProcessSheet(s)) return;
+    for (size_t s = 0; s < sheets_.size(); ++s) {
+      Progress("Sheet " + std::to_string(s + 1) + " of " + std::to_string(sheets_.size()) + ": ticket modifiers");
+      if (!ProcessSheet(sheets_[s])) return;
     }
     Progress("Remarks");
     RemarksFromFreeArea();
@@ -149,21 +149,15 @@ class TicketModifierStage {
     }
   }
 
-  bool ProcessSheet(int s) {
-    const Sheet& sheet = grid_.sheet(s);
-    const std::string fare = sheet.Text(exch::kColFareNumber, 1);
-    const std::string ticket = Left(sheet.Text(exch::kColTicket, 1), 13);
-    const std::string commission = Trim(sheet.Text(exch::kColCommissionModifier, 1));
-    const std::string grossAdc = sheet.Text(exch::kColGrossAdc, 1);
-    const std::string cityPair = sheet.Text(exch::kColCityPair, 1);
-    const long colon = InStr(sheet.name, ":");
-    const std::string passenger = Mid(sheet.name, colon + 1);
-    // The amount rows stand above the additional collection row and the last row.
-    const int last = sheet.MaxRows();
-    const int newAmountRow = last - 2, oldAmountRow = last - 3;
-    const std::string tourCode = sheet.Text(exch::kRoeOrTourCode.visible, newAmountRow);
-    const Decimal newNet = Val(sheet.Text(exch::kNetFare.visible, newAmountRow));
-    const Decimal oldNet = Val(sheet.Text(exch::kNetFare.visible, oldAmountRow));
+  bool ProcessSheet(const exch::ExchangeSheetModel& sheet) {
+    const std::string& fare = sheet.fareNumber;
+    const std::string ticket = Left(sheet.ticket, 13);
+    const std::string commission = Trim(sheet.commissionModifier);
+    const std::string& grossAdc = sheet.grossAdc;
+    const std::string& passenger = sheet.passengerName;
+    const std::string& tourCode = sheet.newAmount.last.text;
+    const Decimal newNet = Val(sheet.newAmount.net.text);
+    const Decimal oldNet = Val(sheet.oldAmount.net.text);
     exchangedTickets_ += passenger + ":" + ticket + ",";
 
     // The exchange modifier: the host answers with its exchange mask.
@@ -175,7 +169,7 @@ class TicketModifierStage {
     if (!StartsWith(mask.text, kExchangeMaskStart)) return StopWith(mask.text, "Error", modifier);
 
     std::string filled = Mid(mask.text, 2);
-    FillExchangeMask(filled, sheet, cityPair, ctx_.agency.currency);
+    FillExchangeMask(filled, sheet, ctx_.agency.currency);
     filled = Left(filled, static_cast<long>(filled.size()) - 1);
     Log(InMaskLines(filled));
     terminal_->MakeEntry("<FORMAT>" + filled + "</FORMAT>");
@@ -388,7 +382,7 @@ class TicketModifierStage {
 
   Form& window_;
   Context& ctx_;
-  const Grid& grid_;
+  const std::vector<exch::ExchangeSheetModel> sheets_;
   TextBox& log_;
   const std::string recordLocator_;
   const std::function<void()> saveLog_;
@@ -405,8 +399,10 @@ class TicketModifierStage {
 void FrmExch::cmdEXC_Click() {
   ActionScope history(ctx_, "frmexch", "ticket modifiers");
   try {
+    std::vector<exch::ExchangeSheetModel> sheets;
+    for (int k = 1; k <= farTicket.grid.SheetCount(); ++k) sheets.push_back(SheetModel(k));
     TicketModifierStage(
-        *this, ctx_, farTicket.grid, Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
+        *this, ctx_, std::move(sheets), Text1, Label1.caption, [this] { cmdlog_Click(); }, cmdEXC)
         .Run();
     // The stage ends with the button off when it ran to its end; else it stopped on an answer.
     if (cmdEXC.enabled)

@@ -503,6 +503,7 @@ TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
     const char* rowKey;
     const char* field;
   } edits[] = {
+      {4, 1, "XF9.00", "seg 1", "XF/ZP, seg 1"},
       {6, 1, "YLOWVN", "seg 1", "Fare basis, seg 1"},
       {9, 1, "30K", "seg 1", "Baggage, seg 1"},
       {2, 2, "SGN VN HAN130.00NUC130.00", "FARE CALCULATION", "Fare calculation"},
@@ -513,7 +514,8 @@ TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
       {4, 8, "NONREF/X", "ADC", "Endorsement"},
   };
   for (const Edit& e : edits) ASSERT_TRUE(g.AgentEdit(e.col, e.row, e.text)) << e.field;
-  const SheetChanges r = exch::ExchangeSheetChanges(g.sheet(1), (*w_)->SheetPassenger(1));
+  // What Exchange records: the sheet's model, which keeps every loaded value.
+  const SheetChanges r = exch::ExchangeSheetChanges((*w_)->SheetModel(1), (*w_)->SheetPassenger(1));
   EXPECT_EQ(r.sheet, "FF1:SMITH/JOHN MR");
   EXPECT_EQ(r.fare, "FF1");
   EXPECT_EQ(r.passenger, (*w_)->far.grid.sheet(1).Text(farcol::kPassenger, 1));
@@ -530,9 +532,38 @@ TEST_F(ExchangeWindowTest, SheetRecordNamesEachFieldThePassengerAndTheTicket) {
   }
   EXPECT_EQ(fields, expected);
   ASSERT_FALSE(r.fields.empty());
-  EXPECT_EQ(r.fields[0].col, 6);
-  EXPECT_EQ(r.fields[0].before, "YOWVN");
-  EXPECT_EQ(r.fields[0].after, "YLOWVN");
+  EXPECT_EQ(r.fields[1].col, 6);
+  EXPECT_EQ(r.fields[1].before, "YOWVN");
+  EXPECT_EQ(r.fields[1].after, "YLOWVN");
+  // Read from the grid alone, segment 1's charges have no loaded copy to differ from; the rest is
+  // the same record.
+  const SheetChanges fromGrid = exch::ExchangeSheetChanges(g.sheet(1), (*w_)->SheetPassenger(1));
+  ASSERT_EQ(fromGrid.fields.size() + 1, r.fields.size());
+  for (size_t i = 0; i < fromGrid.fields.size(); ++i) EXPECT_EQ(fromGrid.fields[i].field, r.fields[i + 1].field);
+}
+
+// The detail line under the sheet names the cell and, once changed, what it was loaded with,
+// segment 1's charges included.
+TEST_F(ExchangeWindowTest, DetailLineShowsTheLoadedValueOfAChangedCell) {
+  ASSERT_TRUE(Retrieve(Exchange{}));
+  Grid& g = (*w_)->farTicket.grid;
+  struct Case {
+    int col, row;
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {4, 1, "XF9.00", "XF/ZP, seg 1"},
+      {6, 1, "YLOWVN", "Fare basis, seg 1"},
+      {9, 7, "TC1", "Tour code"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = g.sheet(1).Text(c.col, c.row);
+    EXPECT_EQ(g.DetailText(c.col, c.row), std::string(c.name) + ": " + before) << c.name;
+    ASSERT_TRUE(g.AgentEdit(c.col, c.row, c.text)) << c.name;
+    EXPECT_EQ(g.DetailText(c.col, c.row),
+              std::string(c.name) + ": " + c.text + "    was: " + (before.empty() ? "(empty)" : before))
+        << c.name;
+  }
 }
 
 // The entry preview shows only what the next press of Exchange would send, or says that nothing

@@ -182,6 +182,12 @@ TEST_P(AdditionalCollectionTest, ShownAndGrossFigures) {
     const int adcRow = lastRowIsAdc ? s.MaxRows() : s.MaxRows() - 1;
     EXPECT_EQ(s.Text(2, adcRow), c.adc) << c.what;
     EXPECT_EQ(s.Text(kColGrossAdc, 1), c.gross) << c.what;
+    // Recomputed after an edit, the sheet's model takes both figures too.
+    Sheet edited = AdcSheet(c, lastRowIsAdc);
+    ExchangeSheetModel m = ReadSheetModel(edited);
+    ComputeAdditionalCollection(edited, m);
+    EXPECT_EQ(m.adc.text, c.adc) << c.what;
+    EXPECT_EQ(m.grossAdc, c.gross) << c.what;
   }
 }
 
