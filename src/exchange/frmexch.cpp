@@ -199,11 +199,7 @@ FrmExch::FrmExch(Context& ctx)
     farTicket_ButtonClicked(col, row);
     RefreshPreview();
   };
-  chkPreview.onClick = [this] {
-    txtPreview.visible = chkPreview.value == 1;
-    Text1.visible = !txtPreview.visible;
-    RefreshPreview();
-  };
+  chkPreview.onClick = [this] { chkPreview_Click(); };
   farTicket.grid.onSheetChanged = [this](int oldSheet, int newSheet) { farTicket_SheetChanged(oldSheet, newSheet); };
   // The detail line names a sheet's cells as the fare history does, with their loaded values.
   farTicket.grid.describe = [this](const Sheet& s, int col, int row) {
@@ -564,6 +560,13 @@ void FrmExch::farTicket_ButtonClicked(int col, int row) {
 }
 
 void FrmExch::farTicket_SheetChanged(int, int newSheet) { farTicket.grid.SetAddressedSheet(newSheet); }
+
+// Swaps the log for the preview of what Exchange would send, or gives the log back.
+void FrmExch::chkPreview_Click() {
+  txtPreview.visible = chkPreview.value == 1;
+  Text1.visible = !txtPreview.visible;
+  RefreshPreview();
+}
 
 void FrmExch::RefreshPreview() {
   txtPreview.geo = Text1.geo;

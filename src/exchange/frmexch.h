@@ -32,6 +32,7 @@ class FrmExch : public Form {
   void farTicket_SheetChanged(int oldSheet, int newSheet);
   // Fills txtPreview with what the Exchange command would send now (when it is shown).
   void RefreshPreview();
+  void chkPreview_Click();  // the preview in place of the log, or the log again
 
   // Controls, by their own names.
   GridControl& far;

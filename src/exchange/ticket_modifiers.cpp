@@ -228,7 +228,7 @@ class TicketModifierStage {
   // Why an answer cannot be taken: no answer, not XML, or an error element (with its text).
   static std::string AnswerProblem(const std::string& answer, XmlDocument& doc) {
     if (Trim(answer).empty()) return "no answer";
-    if (!doc.LoadXML(answer)) return "the answer is not readable";
+    if (!doc.LoadXML(answer)) return "the answer is not readable (" + doc.LoadError() + ")";
     if (BookingAnswerFails(doc, false)) {
       std::string text = doc.FirstTextOrEmpty("Text");
       if (text.empty()) text = doc.FirstTextOrEmpty("ErrorCode");

@@ -575,7 +575,7 @@ TEST_F(TicketModifiers, UnloadableWorkAreaAnswerIsReportedNotSuccess) {
   EXPECT_EQ(Complaints(), std::vector<std::string>{});
   EXPECT_EQ(Boxes(), std::vector<std::string>{kNotDoneHead +
                                               "remarks not written (work area information request: the answer is not "
-                                              "readable)" +
+                                              "readable (Start-end tags mismatch at offset 32))" +
                                               kNotQueued + kNotDoneTail});
   EXPECT_TRUE(h.LogFileSaved());
 }
