@@ -35,7 +35,7 @@ struct XmlIndex {
 
   void Build(const pugi::xml_node& root);
   // The numbers of the elements of that name; an empty range when there are none.
-  Range Named(const std::string& name) const {
+  Range Named(std::string_view name) const {
     auto it = nameIds.find(name);
     if (it == nameIds.end()) return {nullptr, nullptr};
     const Run& r = runs[it->second];
@@ -43,7 +43,7 @@ struct XmlIndex {
     return {first, first + r.count};
   }
   // The numbers of that name inside element order's subtree: [first, last).
-  Range Below(uint32_t order, const std::string& name) const;
+  Range Below(uint32_t order, std::string_view name) const;
   XmlElement At(uint32_t order) const { return XmlElement(all[order].node, this, order); }
 };
 
@@ -66,7 +66,7 @@ pugi::xml_node NextSiblingElement(const pugi::xml_node& n) {
 
 // Descendant elements of that name in document order, by walking the subtree (elements
 // without an index only).
-void Collect(const pugi::xml_node& from, const std::string& name, std::vector<XmlElement>& out) {
+void Collect(const pugi::xml_node& from, std::string_view name, std::vector<XmlElement>& out) {
   std::vector<pugi::xml_node> stack;
   for (pugi::xml_node c = FirstChildElement(from); c;) {
     if (name == c.name()) out.emplace_back(c.internal_object(), nullptr, 0);
@@ -156,7 +156,7 @@ void XmlIndex::Build(const pugi::xml_node& root) {
   }
 }
 
-XmlIndex::Range XmlIndex::Below(uint32_t order, const std::string& name) const {
+XmlIndex::Range XmlIndex::Below(uint32_t order, std::string_view name) const {
   const auto [begin, end] = Named(name);
   if (begin == end || order >= all.size()) return {nullptr, nullptr};
   const uint32_t* first = std::upper_bound(begin, end, order);
@@ -195,7 +195,7 @@ XmlElement XmlElement::nextSibling() const {
   return Indexed(n.internal_object(), index_ != nullptr ? index_->all[order_].end : 0);
 }
 
-XmlNodeList XmlElement::SelectNodes(const std::string& name) const {
+XmlNodeList XmlElement::SelectNodes(std::string_view name) const {
   if (IsNull()) NotSet();
   std::vector<XmlElement> out;
   unsigned order = order_ + 1;  // the first child follows its parent
@@ -207,7 +207,7 @@ XmlNodeList XmlElement::SelectNodes(const std::string& name) const {
   return XmlNodeList(std::move(out));
 }
 
-XmlNodeList XmlElement::getElementsByTagName(const std::string& name) const {
+XmlNodeList XmlElement::getElementsByTagName(std::string_view name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
     auto [first, last] = index_->Below(order_, name);
@@ -218,7 +218,7 @@ XmlNodeList XmlElement::getElementsByTagName(const std::string& name) const {
   return XmlNodeList(std::move(out));
 }
 
-XmlElement XmlElement::FirstElement(const std::string& name) const {
+XmlElement XmlElement::FirstElement(std::string_view name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
     auto [first, last] = index_->Below(order_, name);
@@ -227,9 +227,9 @@ XmlElement XmlElement::FirstElement(const std::string& name) const {
   return getElementsByTagName(name).Item(0);
 }
 
-std::string XmlElement::FirstText(const std::string& name) const { return FirstElement(name).Text(); }
+std::string XmlElement::FirstText(std::string_view name) const { return FirstElement(name).Text(); }
 
-std::string XmlElement::FirstTextOrEmpty(const std::string& name) const {
+std::string XmlElement::FirstTextOrEmpty(std::string_view name) const {
   XmlElement e = FirstElement(name);
   return e.IsNull() ? std::string() : e.Text();
 }
@@ -254,24 +254,24 @@ bool XmlDocument::LoadXML(const std::string& text) {
   return true;
 }
 
-XmlNodeList XmlDocument::getElementsByTagName(const std::string& name) const {
+XmlNodeList XmlDocument::getElementsByTagName(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return first == last ? XmlNodeList() : ListOf(first, last, *index_);
 }
 
-long XmlDocument::Count(const std::string& name) const {
+long XmlDocument::Count(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return static_cast<long>(last - first);
 }
 
-XmlElement XmlDocument::FirstElement(const std::string& name) const {
+XmlElement XmlDocument::FirstElement(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return first == last ? XmlElement() : index_->At(*first);
 }
 
-std::string XmlDocument::FirstText(const std::string& name) const { return FirstElement(name).Text(); }
+std::string XmlDocument::FirstText(std::string_view name) const { return FirstElement(name).Text(); }
 
-std::string XmlDocument::FirstTextOrEmpty(const std::string& name) const {
+std::string XmlDocument::FirstTextOrEmpty(std::string_view name) const {
   XmlElement e = FirstElement(name);
   return e.IsNull() ? std::string() : e.Text();
 }
