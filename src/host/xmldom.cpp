@@ -4,12 +4,70 @@
 #include <cstdint>
 #include <pugixml.hpp>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/codepage.h"
 #include "common/errors.h"
 
 namespace kf {
+
+// Tag names to their ids: open addressing in a power-of-two table with FNV-1a hashes, which
+// for the few dozen short names of an answer costs less than a general hash map.
+class NameTable {
+ public:
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+  void reserve(size_t names) {
+    size_t size = 16;
+    while (size < 2 * names) size *= 2;
+    if (size > slots_.size()) Rehash(size);
+  }
+  // The name's id; a new name gets `next`. second: whether the name was new.
+  std::pair<uint32_t, bool> try_emplace(std::string_view name, uint32_t next) {
+    if (2 * (used_ + 1) > slots_.size()) Rehash(slots_.empty() ? 64 : 2 * slots_.size());
+    const uint32_t h = Hash(name);
+    Slot& s = slots_[Index(name, h)];
+    if (s.used) return {s.id, false};
+    s = Slot{name, next, h, true};
+    ++used_;
+    return {next, true};
+  }
+  // The name's id, or nullptr when no element has that name.
+  const uint32_t* find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& s = slots_[Index(name, Hash(name))];
+    return s.used ? &s.id : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t id = 0, hash = 0;
+    bool used = false;
+  };
+  static uint32_t Hash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  // The name's slot, or the free slot where it belongs (the table is never full).
+  size_t Index(std::string_view name, uint32_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.used || (s.hash == h && s.name == name)) return i;
+    }
+  }
+  void Rehash(size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+      if (s.used) slots_[Index(s.name, s.hash)] = s;
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
 // Every element of one document in document order, with where its subtree ends, and the
 // numbers of the elements of each tag name. Element i's subtree holds the elements numbered
@@ -30,15 +88,15 @@ struct XmlIndex {
   // order; one array instead of one list per name spares an allocation per name and list growth.
   std::vector<uint32_t> ordered;
   // Keys view the names held by the document, which outlives the index's use.
-  std::unordered_map<std::string_view, uint32_t> nameIds;
+  NameTable nameIds;
   std::vector<Run> runs;  // by name id
 
   void Build(const pugi::xml_node& root);
   // The numbers of the elements of that name; an empty range when there are none.
   Range Named(std::string_view name) const {
-    auto it = nameIds.find(name);
-    if (it == nameIds.end()) return {nullptr, nullptr};
-    const Run& r = runs[it->second];
+    const uint32_t* id = nameIds.find(name);
+    if (id == nullptr) return {nullptr, nullptr};
+    const Run& r = runs[*id];
     const uint32_t* first = ordered.data() + r.first;
     return {first, first + r.count};
   }
@@ -123,10 +181,10 @@ void XmlIndex::Build(const pugi::xml_node& root) {
   for (pugi::xml_node c = FirstChildElement(root); c;) {
     const auto order = static_cast<uint32_t>(all.size());
     all.push_back(Element{c.internal_object(), order + 1});
-    const auto [it, added] = nameIds.try_emplace(std::string_view(c.name()), static_cast<uint32_t>(runs.size()));
+    const auto [id, added] = nameIds.try_emplace(std::string_view(c.name()), static_cast<uint32_t>(runs.size()));
     if (added) runs.emplace_back();
-    ++runs[it->second].count;
-    ids.push_back(it->second);
+    ++runs[id].count;
+    ids.push_back(id);
     pugi::xml_node down = FirstChildElement(c);
     if (down) {
       open.push_back(order);
