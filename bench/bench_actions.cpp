@@ -6,7 +6,10 @@
 //   bare_parse_ms  a bare pugixml parse of the XML answers the action received, plus the
 //                  splitting of its terminal answers into lines: the floor of reading them;
 //   view_ms        the time inside the Qt views (creating and refreshing them);
-//   model_ms       program_ms less view_ms: the windows' own work, reading included.
+//   model_ms       program_ms less view_ms: the windows' own work, reading included;
+//   anchor_read_ms, anchor_view_ms and the ratios model_anchor_ratio, view_anchor_ratio:
+//                  the action's parts against a minimal reader of the same answers and a bare
+//                  table window of the same size (bench_anchors.h).
 // Each iteration starts from a fresh training host and fresh windows; only the action is timed.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "app/frm_main.h"
+#include "bench_anchors.h"
 #include "bench_support.h"
 #include "bench_views.h"
 #include "common/errors.h"
@@ -81,6 +85,41 @@ double BareParseSeconds(const HostTime& t) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What the action's windows show: the shown sheet of every visible grid of the shown windows.
+anchor::Shape ShownShape(Session& s) {
+  anchor::Shape shape;
+  for (kf::Form* form : s.desktop.ShownForms()) {
+    for (const auto& owned : form->Controls()) {
+      if (owned->kind != kf::ControlKind::Grid || !owned->visible) continue;
+      const kf::Grid& g = static_cast<const kf::GridControl&>(*owned).grid;
+      if (g.SheetCount() == 0) continue;
+      const kf::Sheet& sheet = g.sheet(g.ActiveSheet());
+      const int cols = sheet.MaxCols();
+      if (cols > shape.cols) {
+        // Earlier rows widened to the new column count.
+        std::vector<QString> widened;
+        widened.reserve(static_cast<size_t>(shape.rows * cols));
+        for (int r = 0; r < shape.rows; ++r) {
+          for (int c = 0; c < shape.cols; ++c) widened.push_back(shape.cells[static_cast<size_t>(r * shape.cols + c)]);
+          widened.resize(widened.size() + static_cast<size_t>(cols - shape.cols));
+        }
+        shape.cells = std::move(widened);
+        shape.headers.resize(static_cast<size_t>(cols));
+        shape.cols = cols;
+      }
+      for (int c = 1; c <= cols; ++c)
+        if (shape.headers[static_cast<size_t>(c - 1)].isEmpty())
+          shape.headers[static_cast<size_t>(c - 1)] = QString::fromStdString(sheet.Text(c, 0));
+      for (int r = 1; r <= sheet.MaxRows(); ++r) {
+        for (int c = 1; c <= shape.cols; ++c)
+          shape.cells.push_back(c <= cols ? QString::fromStdString(sheet.Text(c, r)) : QString());
+        ++shape.rows;
+      }
+    }
+  }
+  return shape;
+}
+
 using Step = std::function<void(Session&)>;
 using Check = std::function<std::string(Session&)>;
 
@@ -95,7 +134,8 @@ struct Allowed {
 // names what went wrong (empty: all well).
 void RunAction(benchmark::State& state, int fares, const Step& before, const Step& action, const Check& check,
                Allowed allowed = {}) {
-  double total = 0, hostTime = 0, bare = 0, viewTime = 0;
+  double total = 0, hostTime = 0, bare = 0, viewTime = 0, anchorRead = 0, anchorView = 0;
+  size_t answers = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::string problem;
@@ -108,6 +148,8 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
       s.host->time = HostTime{};
       s.host->time.keepAnswers = true;
       s.desktop.viewSeconds = 0;
+      s.desktop.viewsMade = 0;
+      const anchor::Shape shownBefore = ShownShape(s);
       // The set-up and the previous iteration's clean-up leave many small freed blocks; the
       // allocator merges them at the first large allocation, which would charge the action
       // for work that is not its own. A large block taken and given back merges them here,
@@ -124,6 +166,9 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
       hostTime += s.host->time.seconds;
       viewTime += s.desktop.viewSeconds;
       bare += BareParseSeconds(s.host->time);
+      anchorRead += anchor::ReadSeconds(s.host->time);
+      answers += s.host->time.xmlAnswers.size() + s.host->time.terminalAnswers.size();
+      anchorView += anchor::WindowSeconds(shownBefore, ShownShape(s), s.desktop.viewsMade > 0);
       if (s.desktop.boxes.size() > allowed.boxes)
         problem = "message box: " + s.desktop.boxes[allowed.boxes];
       else if (s.desktop.ended && !allowed.programEnd)
@@ -150,6 +195,11 @@ void RunAction(benchmark::State& state, int fares, const Step& before, const Ste
   state.counters["host_ms"] = 1000.0 * hostTime / n;
   state.counters["view_ms"] = 1000.0 * viewTime / n;
   state.counters["model_ms"] = 1000.0 * (total - hostTime - viewTime) / n;
+  state.counters["anchor_read_ms"] = 1000.0 * anchorRead / n;
+  state.counters["anchor_view_ms"] = 1000.0 * anchorView / n;
+  // An action without host answers has nothing to read: no reading ratio.
+  if (answers > 0 && anchorRead > 0) state.counters["model_anchor_ratio"] = (total - hostTime - viewTime) / anchorRead;
+  if (anchorView > 0 && viewTime > 0) state.counters["view_anchor_ratio"] = viewTime / anchorView;
 }
 
 // Every action at 10, 30 and 99 filed fares. Each iteration sets up a whole program, so the

@@ -31,6 +31,7 @@ class ViewDesktop : public kf::Desktop {
   std::vector<std::string> boxes;
   bool ended = false;
   double viewSeconds = 0;
+  int viewsMade = 0;  // views created since last set to 0
 
   int MsgBox(const std::string& text, int code, const std::string& title) override {
     boxes.push_back(title + " | " + text);
@@ -45,7 +46,10 @@ class ViewDesktop : public kf::Desktop {
   void FormShown(kf::Form& form) override {
     ViewTime t(*this);
     auto& v = views_[&form];
-    if (!v) v = std::make_unique<kf::view::FormView>(form, [this] { RefreshViews(); });
+    if (!v) {
+      v = std::make_unique<kf::view::FormView>(form, [this] { RefreshViews(); });
+      ++viewsMade;
+    }
     v->Refresh();
     v->show();
   }
@@ -63,6 +67,13 @@ class ViewDesktop : public kf::Desktop {
       if (form->visible) v->Refresh();
   }
   void DropViews() { views_.clear(); }
+  // The windows shown now, each with its view.
+  std::vector<kf::Form*> ShownForms() const {
+    std::vector<kf::Form*> shown;
+    for (const auto& [form, v] : views_)
+      if (form->visible) shown.push_back(form);
+    return shown;
+  }
 
  protected:
   void OnEndProgram() override { ended = true; }

@@ -62,10 +62,9 @@ long DayNumber(const Date& d) {
 // Day and month of a "15MAR" text; nullopt when it is not one.
 std::optional<std::pair<int, int>> DayMonth(const std::string& ddmon) {
   if (ddmon.size() != 5 || !IsDigit(ddmon[0]) || !IsDigit(ddmon[1])) return std::nullopt;
-  std::string mon = ddmon.substr(2, 3);
+  const std::string_view mon = std::string_view(ddmon).substr(2, 3);
   for (int m = 1; m <= 12; ++m)
-    if (MonthNames[static_cast<size_t>(m)] == mon)
-      return std::make_pair(static_cast<int>(ValInt(ddmon.substr(0, 2))), m);
+    if (MonthNames[static_cast<size_t>(m)] == mon) return std::make_pair((ddmon[0] - '0') * 10 + (ddmon[1] - '0'), m);
   return std::nullopt;
 }
 
@@ -205,17 +204,17 @@ std::vector<PassengerFareDisplay> ReadFiledFareDisplayLines(const std::vector<st
       mode = Mode::None;
     }
 
-    if (Left(line, 29) == "X CTY CX FLT CL DATE  TIME ST") {
+    if (StartsWith(line, "X CTY CX FLT CL DATE  TIME ST")) {
       mode = Mode::Segments;
-    } else if (Left(line, 4) == "FARE") {
+    } else if (StartsWith(line, "FARE")) {
       p.baseFare = Mid(line, 6, 3) + Trim(Mid(line, 10, 8));
       p.equivalent = Mid(line, 23, 3) == "..." ? std::string() : Mid(line, 23, 3) + Trim(Mid(line, 27, 8));
       p.roe = Trim(Mid(line, 41));
       if (p.roe == "@...........") p.roe.clear();
-    } else if (Left(line, 4) == "TAXS") {
+    } else if (StartsWith(line, "TAXS")) {
       ReadTaxFields(line, p.taxes);
       if (i + 1 < lines.size()) ReadTaxFields(lines[++i], p.taxes);
-    } else if (Left(line, 2) == "FC") {
+    } else if (StartsWith(line, "FC")) {
       p.fareCalc = Mid(line, 3);
       mode = Mode::FareCalc;
     } else if (StartsWith(line, "ENDORSEMENTS>")) {
@@ -238,7 +237,8 @@ OwnFiledFareDisplay ReadOwnFiledFareDisplay(const std::vector<std::string>& line
   for (const std::string& line : lines) {
     std::string t = Trim(line);
     if (t.empty() || t == ">") continue;
-    if (++shown <= 3) hostText += (hostText.empty() ? "" : " / ") + Left(t, 64);
+    hostText += (hostText.empty() ? "" : " / ") + Left(t, 64);
+    if (++shown == 3) break;  // the first three lines name the answer
   }
   if (hostText.empty()) {
     own.problem = "the host gave no answer";
@@ -256,7 +256,7 @@ OwnFiledFareDisplay ReadOwnFiledFareDisplay(const std::vector<std::string>& line
     }
   }
   bool fareLine = false;
-  for (const std::string& line : lines) fareLine = fareLine || Left(line, 4) == "FARE";
+  for (const std::string& line : lines) fareLine = fareLine || StartsWith(line, "FARE");
   std::vector<PassengerFareDisplay> read = ReadFiledFareDisplayLines(lines, today);
   for (const PassengerFareDisplay& p : read) {
     if (p.fareNumber != fare) {

@@ -21,10 +21,18 @@ bool Date::Valid() const { return year >= 100 && month >= 1 && month <= 12 && da
 
 std::string TwoDigits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 
+namespace {
+// The value of a run of digits already known to be digits.
+int DigitsValue(std::string_view digits) {
+  int v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  return v;
+}
+}  // namespace
+
 std::optional<Date> ParseYmd(std::string_view ymd) {
   if (ymd.size() != 8 || !AllDigits(ymd)) return std::nullopt;
-  Date d{static_cast<int>(ValInt(ymd.substr(0, 4))), static_cast<int>(ValInt(ymd.substr(4, 2))),
-         static_cast<int>(ValInt(ymd.substr(6, 2)))};
+  Date d{DigitsValue(ymd.substr(0, 4)), DigitsValue(ymd.substr(4, 2)), DigitsValue(ymd.substr(6, 2))};
   if (!d.Valid()) return std::nullopt;
   return d;
 }
@@ -43,7 +51,11 @@ std::string YmdToDmy(std::string_view ymd) {
   if (ymd.empty()) return {};
   auto d = ParseYmd(ymd);
   if (!d) throw RuntimeError(13, "Type mismatch");
-  return TwoDigits(d->day) + "/" + TwoDigits(d->month) + "/" + std::to_string(d->year);
+  // Day and month as written; the year without its leading zeros.
+  std::string out{ymd[6], ymd[7], '/', ymd[4], ymd[5], '/'};
+  const size_t first = ymd[0] != '0' ? 0 : 1;  // a valid year is at least 100
+  out += ymd.substr(first, 4 - first);
+  return out;
 }
 
 const std::string& MonthName(int month) {

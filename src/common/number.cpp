@@ -191,6 +191,14 @@ bool ParseWholeNumber(std::string_view text, long long max, long long& out) {
 }
 
 long ValInt(std::string_view text) {
+  // Plain digits that fit (the usual case: numbers of segments, passengers, fares) need no
+  // exact decimal reading.
+  if (!text.empty() && text.size() <= 18) {
+    long v = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    if (i == text.size()) return v;
+  }
   const long long w = Val(text).Whole();
   return w > LONG_MAX ? LONG_MAX : w < LONG_MIN ? LONG_MIN : static_cast<long>(w);
 }

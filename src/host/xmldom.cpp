@@ -4,12 +4,70 @@
 #include <cstdint>
 #include <pugixml.hpp>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/codepage.h"
 #include "common/errors.h"
 
 namespace kf {
+
+// Tag names to their ids: open addressing in a power-of-two table with FNV-1a hashes, which
+// for the few dozen short names of an answer costs less than a general hash map.
+class NameTable {
+ public:
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+  void reserve(size_t names) {
+    size_t size = 16;
+    while (size < 2 * names) size *= 2;
+    if (size > slots_.size()) Rehash(size);
+  }
+  // The name's id; a new name gets `next`. second: whether the name was new.
+  std::pair<uint32_t, bool> try_emplace(std::string_view name, uint32_t next) {
+    if (2 * (used_ + 1) > slots_.size()) Rehash(slots_.empty() ? 64 : 2 * slots_.size());
+    const uint32_t h = Hash(name);
+    Slot& s = slots_[Index(name, h)];
+    if (s.used) return {s.id, false};
+    s = Slot{name, next, h, true};
+    ++used_;
+    return {next, true};
+  }
+  // The name's id, or nullptr when no element has that name.
+  const uint32_t* find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& s = slots_[Index(name, Hash(name))];
+    return s.used ? &s.id : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t id = 0, hash = 0;
+    bool used = false;
+  };
+  static uint32_t Hash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+  // The name's slot, or the free slot where it belongs (the table is never full).
+  size_t Index(std::string_view name, uint32_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.used || (s.hash == h && s.name == name)) return i;
+    }
+  }
+  void Rehash(size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+      if (s.used) slots_[Index(s.name, s.hash)] = s;
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
 // Every element of one document in document order, with where its subtree ends, and the
 // numbers of the elements of each tag name. Element i's subtree holds the elements numbered
@@ -30,20 +88,20 @@ struct XmlIndex {
   // order; one array instead of one list per name spares an allocation per name and list growth.
   std::vector<uint32_t> ordered;
   // Keys view the names held by the document, which outlives the index's use.
-  std::unordered_map<std::string_view, uint32_t> nameIds;
+  NameTable nameIds;
   std::vector<Run> runs;  // by name id
 
   void Build(const pugi::xml_node& root);
   // The numbers of the elements of that name; an empty range when there are none.
-  Range Named(const std::string& name) const {
-    auto it = nameIds.find(name);
-    if (it == nameIds.end()) return {nullptr, nullptr};
-    const Run& r = runs[it->second];
+  Range Named(std::string_view name) const {
+    const uint32_t* id = nameIds.find(name);
+    if (id == nullptr) return {nullptr, nullptr};
+    const Run& r = runs[*id];
     const uint32_t* first = ordered.data() + r.first;
     return {first, first + r.count};
   }
   // The numbers of that name inside element order's subtree: [first, last).
-  Range Below(uint32_t order, const std::string& name) const;
+  Range Below(uint32_t order, std::string_view name) const;
   XmlElement At(uint32_t order) const { return XmlElement(all[order].node, this, order); }
 };
 
@@ -66,7 +124,7 @@ pugi::xml_node NextSiblingElement(const pugi::xml_node& n) {
 
 // Descendant elements of that name in document order, by walking the subtree (elements
 // without an index only).
-void Collect(const pugi::xml_node& from, const std::string& name, std::vector<XmlElement>& out) {
+void Collect(const pugi::xml_node& from, std::string_view name, std::vector<XmlElement>& out) {
   std::vector<pugi::xml_node> stack;
   for (pugi::xml_node c = FirstChildElement(from); c;) {
     if (name == c.name()) out.emplace_back(c.internal_object(), nullptr, 0);
@@ -123,10 +181,10 @@ void XmlIndex::Build(const pugi::xml_node& root) {
   for (pugi::xml_node c = FirstChildElement(root); c;) {
     const auto order = static_cast<uint32_t>(all.size());
     all.push_back(Element{c.internal_object(), order + 1});
-    const auto [it, added] = nameIds.try_emplace(std::string_view(c.name()), static_cast<uint32_t>(runs.size()));
+    const auto [id, added] = nameIds.try_emplace(std::string_view(c.name()), static_cast<uint32_t>(runs.size()));
     if (added) runs.emplace_back();
-    ++runs[it->second].count;
-    ids.push_back(it->second);
+    ++runs[id].count;
+    ids.push_back(id);
     pugi::xml_node down = FirstChildElement(c);
     if (down) {
       open.push_back(order);
@@ -156,7 +214,7 @@ void XmlIndex::Build(const pugi::xml_node& root) {
   }
 }
 
-XmlIndex::Range XmlIndex::Below(uint32_t order, const std::string& name) const {
+XmlIndex::Range XmlIndex::Below(uint32_t order, std::string_view name) const {
   const auto [begin, end] = Named(name);
   if (begin == end || order >= all.size()) return {nullptr, nullptr};
   const uint32_t* first = std::upper_bound(begin, end, order);
@@ -195,7 +253,7 @@ XmlElement XmlElement::nextSibling() const {
   return Indexed(n.internal_object(), index_ != nullptr ? index_->all[order_].end : 0);
 }
 
-XmlNodeList XmlElement::SelectNodes(const std::string& name) const {
+XmlNodeList XmlElement::SelectNodes(std::string_view name) const {
   if (IsNull()) NotSet();
   std::vector<XmlElement> out;
   unsigned order = order_ + 1;  // the first child follows its parent
@@ -207,7 +265,7 @@ XmlNodeList XmlElement::SelectNodes(const std::string& name) const {
   return XmlNodeList(std::move(out));
 }
 
-XmlNodeList XmlElement::getElementsByTagName(const std::string& name) const {
+XmlNodeList XmlElement::getElementsByTagName(std::string_view name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
     auto [first, last] = index_->Below(order_, name);
@@ -218,7 +276,7 @@ XmlNodeList XmlElement::getElementsByTagName(const std::string& name) const {
   return XmlNodeList(std::move(out));
 }
 
-XmlElement XmlElement::FirstElement(const std::string& name) const {
+XmlElement XmlElement::FirstElement(std::string_view name) const {
   if (IsNull()) NotSet();
   if (index_ != nullptr) {
     auto [first, last] = index_->Below(order_, name);
@@ -227,9 +285,9 @@ XmlElement XmlElement::FirstElement(const std::string& name) const {
   return getElementsByTagName(name).Item(0);
 }
 
-std::string XmlElement::FirstText(const std::string& name) const { return FirstElement(name).Text(); }
+std::string XmlElement::FirstText(std::string_view name) const { return FirstElement(name).Text(); }
 
-std::string XmlElement::FirstTextOrEmpty(const std::string& name) const {
+std::string XmlElement::FirstTextOrEmpty(std::string_view name) const {
   XmlElement e = FirstElement(name);
   return e.IsNull() ? std::string() : e.Text();
 }
@@ -256,24 +314,24 @@ bool XmlDocument::LoadXML(const std::string& text) {
   return true;
 }
 
-XmlNodeList XmlDocument::getElementsByTagName(const std::string& name) const {
+XmlNodeList XmlDocument::getElementsByTagName(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return first == last ? XmlNodeList() : ListOf(first, last, *index_);
 }
 
-long XmlDocument::Count(const std::string& name) const {
+long XmlDocument::Count(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return static_cast<long>(last - first);
 }
 
-XmlElement XmlDocument::FirstElement(const std::string& name) const {
+XmlElement XmlDocument::FirstElement(std::string_view name) const {
   const auto [first, last] = index_->Named(name);
   return first == last ? XmlElement() : index_->At(*first);
 }
 
-std::string XmlDocument::FirstText(const std::string& name) const { return FirstElement(name).Text(); }
+std::string XmlDocument::FirstText(std::string_view name) const { return FirstElement(name).Text(); }
 
-std::string XmlDocument::FirstTextOrEmpty(const std::string& name) const {
+std::string XmlDocument::FirstTextOrEmpty(std::string_view name) const {
   XmlElement e = FirstElement(name);
   return e.IsNull() ? std::string() : e.Text();
 }

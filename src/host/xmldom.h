@@ -10,6 +10,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pugi {
@@ -38,15 +39,15 @@ class XmlElement {
   // The following sibling element; a null element after the last one.
   XmlElement nextSibling() const;
   // Child elements of that name.
-  XmlNodeList SelectNodes(const std::string& name) const;
+  XmlNodeList SelectNodes(std::string_view name) const;
   // Descendant elements of that name, in document order.
-  XmlNodeList getElementsByTagName(const std::string& name) const;
+  XmlNodeList getElementsByTagName(std::string_view name) const;
   // The first descendant of that name; a null element when there is none.
-  XmlElement FirstElement(const std::string& name) const;
+  XmlElement FirstElement(std::string_view name) const;
   // Text of the first descendant of that name; raises RuntimeError 91 when there is none.
-  std::string FirstText(const std::string& name) const;
+  std::string FirstText(std::string_view name) const;
   // Text of the first descendant of that name, or "" when there is none.
-  std::string FirstTextOrEmpty(const std::string& name) const;
+  std::string FirstTextOrEmpty(std::string_view name) const;
 
  private:
   // The element found at order or, should the index not know it there, an unindexed one.
@@ -89,12 +90,12 @@ class XmlDocument {
   // Why the last LoadXML failed, with the byte offset into the answer where the parser stopped
   // ("Start-end tags mismatch at offset 6"); "" after a successful load.
   const std::string& LoadError() const { return loadError_; }
-  XmlNodeList getElementsByTagName(const std::string& name) const;
-  long Count(const std::string& name) const;
+  XmlNodeList getElementsByTagName(std::string_view name) const;
+  long Count(std::string_view name) const;
   // The first element of that name in the document; a null element when there is none.
-  XmlElement FirstElement(const std::string& name) const;
-  std::string FirstText(const std::string& name) const;
-  std::string FirstTextOrEmpty(const std::string& name) const;
+  XmlElement FirstElement(std::string_view name) const;
+  std::string FirstText(std::string_view name) const;
+  std::string FirstTextOrEmpty(std::string_view name) const;
   XmlElement Root() const;
 
  private:

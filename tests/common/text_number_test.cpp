@@ -77,6 +77,10 @@ TEST(Dates, HostDateTexts) {
   EXPECT_EQ(YmdToDmy("20240315"), "15/03/2024");
   EXPECT_EQ(YmdToDmy(""), "");
   EXPECT_THROW(YmdToDmy("20241345"), RuntimeError);
+  EXPECT_THROW(YmdToDmy("00990101"), RuntimeError);  // no year before 100
+  EXPECT_EQ(YmdToDmy("02000228"), "28/02/200");      // a year of three digits
+  EXPECT_THROW(YmdToDmy("02000229"), RuntimeError);  // 200 is no leap year
+  EXPECT_EQ(YmdToDmy("20240229"), "29/02/2024");
   EXPECT_EQ(DmyToHostDate("05/11/2024"), "05NOV24");
   EXPECT_THROW(DmyToHostDate("05/13/2024"), RuntimeError);
   DateTime t{{2026, 12, 12}, 21, 5, 9};

@@ -120,6 +120,26 @@ TEST(XmlDom, LoadErrorSaysWhereTheAnswerBroke) {
   }
 }
 
+// Many distinct names, with prefixes and lengths in common, each repeated: every name keeps
+// its own elements however large the name table has to grow.
+TEST(XmlDom, ManyNamesEachFindTheirOwnElements) {
+  std::string xml = "<R>";
+  for (int round = 0; round < 3; ++round)
+    for (int n = 0; n < 300; ++n)
+      xml += "<N" + std::to_string(n) + ">" + std::to_string(round) + "</N" + std::to_string(n) + ">";
+  xml += "</R>";
+  XmlDocument doc;
+  ASSERT_TRUE(doc.LoadXML(xml));
+  for (int n = 0; n < 300; ++n) {
+    const std::string name = "N" + std::to_string(n);
+    ASSERT_EQ(doc.Count(name), 3) << name;
+    EXPECT_EQ(Numbers(doc.getElementsByTagName(name)), (std::vector<std::string>{"0", "1", "2"})) << name;
+  }
+  EXPECT_EQ(doc.Count("N300"), 0);
+  EXPECT_EQ(doc.Count("N"), 0);
+  EXPECT_EQ(doc.Count(""), 0);
+}
+
 TEST(XmlDom, MissingElementsRaiseObjectNotSet) {
   XmlDocument doc;
   ASSERT_TRUE(doc.LoadXML("<R><A/></R>"));
