@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "common/files.h"
@@ -53,9 +54,10 @@ bool PlainRelative(const std::string& file) {
 }  // namespace
 
 struct ActivityLog::Item {
-  Item(const std::string& f, const std::string& l) : file(f), line(l) {}
+  Item(const std::string& f, const std::string& l, bool r) : file(f), line(l), replace(r) {}
   const std::string& file;
-  const std::string& line;
+  const std::string& line;  // the line, or the file's whole new content
+  bool replace;
   bool done = false, ok = false;
   std::string reason;
   std::condition_variable cv;
@@ -81,9 +83,10 @@ bool ActivityLog::Open(std::string& error) {
   return true;
 }
 
-// The journal holds records "AT LENGTH FILE\n" followed by LENGTH bytes: a line appended to
-// FILE at offset AT. Each file's lines are written again from its first record's offset; a
-// torn record at the end was never confirmed and is left out.
+// The journal holds records "KIND AT LENGTH FILE\n" followed by LENGTH bytes. KIND A: a line
+// appended to FILE at offset AT; R: FILE's whole new content; U: the last R of FILE undone. An
+// appended file's lines are written again from its first record's offset, a replaced file
+// gets its last content; a torn record at the end was never confirmed and is left out.
 bool ActivityLog::Recover(std::string& error) {
   std::string journalPath = PathOf(JournalName()), text, reason;
   std::error_code ec;
@@ -91,46 +94,59 @@ bool ActivityLog::Recover(std::string& error) {
     error = "cannot read " + journalPath + ": " + reason;
     return false;
   }
-  std::map<std::string, std::pair<uint64_t, std::string>> lines;  // file: first offset, its lines
+  struct Pending {
+    uint64_t at = 0;
+    std::string lines;                  // appended from at
+    std::vector<std::string> contents;  // replaced, the last one counts
+    bool replaced = false;
+  };
+  std::map<std::string, Pending> pending;
   std::vector<std::string> order;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) break;
-    std::string head = text.substr(pos, end - pos);
-    size_t a = head.find(' '), b = a == std::string::npos ? a : head.find(' ', a + 1);
-    if (b == std::string::npos) break;
+    std::istringstream head(text.substr(pos, end - pos));
+    char kind = 0;
     uint64_t at = 0, length = 0;
-    try {
-      at = std::stoull(head.substr(0, a));
-      length = std::stoull(head.substr(a + 1, b - a - 1));
-    } catch (const std::exception&) {
+    std::string file, rest;
+    if (!(head >> kind >> at >> length) || head.get() != ' ' || !std::getline(head, file) || !PlainRelative(file) ||
+        (kind != 'A' && kind != 'R' && kind != 'U') || length > text.size() - end - 1)
       break;
+    auto [it, added] = pending.try_emplace(file);
+    Pending& p = it->second;
+    if (added) {
+      order.push_back(file);
+      p.at = at;
     }
-    std::string file = head.substr(b + 1);
-    if (!PlainRelative(file) || length > text.size() - end - 1) break;
-    auto [it, added] = lines.try_emplace(file, at, std::string());
-    if (added) order.push_back(file);
-    it->second.second.append(text, end + 1, length);
+    if (kind == 'A') p.lines.append(text, end + 1, length);
+    if (kind == 'R') p.contents.push_back(text.substr(end + 1, length));
+    if (kind == 'U' && !p.contents.empty()) p.contents.pop_back();
+    p.replaced = p.replaced || kind != 'A';
     pos = end + 1 + length;
   }
   for (const std::string& file : order) {
-    auto& [at, data] = lines[file];
+    Pending& p = pending[file];
     fs::path path = PathOf(file);
     fs::create_directories(path.parent_path(), ec);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-      off_t size = ::lseek(fd, 0, SEEK_END);
-      ok = size >= 0;
-      if (ok && static_cast<uint64_t>(size) > at) ok = ::ftruncate(fd, static_cast<off_t>(at)) == 0;
-      if (ok) ok = ::lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, data, reason);
-      if (ok && ::fdatasync(fd) != 0) ok = false;
+    bool ok = true;
+    if (p.replaced) {
+      if (!p.contents.empty()) ok = WriteFileDurably(path.string(), p.contents.back(), reason);
+    } else {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ok = fd >= 0;
+      if (ok) {
+        off_t size = ::lseek(fd, 0, SEEK_END);
+        ok = size >= 0;
+        if (ok && static_cast<uint64_t>(size) > p.at) ok = ::ftruncate(fd, static_cast<off_t>(p.at)) == 0;
+        if (ok) ok = ::lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, p.lines, reason);
+        if (ok && ::fdatasync(fd) != 0) ok = false;
+      }
+      if (!ok && reason.empty()) reason = ErrnoText();
+      if (fd >= 0) ::close(fd);
     }
-    if (!ok && reason.empty()) reason = ErrnoText();
-    if (fd >= 0) ::close(fd);
     if (!ok || !SyncFolder(path.parent_path())) {
-      error = "cannot put back the activity kept in " + journalPath + " into " + path.string() + ": " +
+      error = "cannot put back what " + journalPath + " keeps for " + path.string() + ": " +
               (reason.empty() ? ErrnoText() : reason);
       return false;
     }
@@ -149,7 +165,15 @@ bool ActivityLog::Recover(std::string& error) {
 }
 
 bool ActivityLog::Append(const std::string& file, const std::string& line, std::string& reason) {
-  Item item(file, line);
+  return Wait(file, line, false, reason);
+}
+
+bool ActivityLog::Replace(const std::string& file, const std::string& content, std::string& reason) {
+  return Wait(file, content, true, reason);
+}
+
+bool ActivityLog::Wait(const std::string& file, const std::string& text, bool replace, std::string& reason) {
+  Item item(file, text, replace);
   std::unique_lock lock(queueMutex_);
   if (!open_ || closing_) {
     reason = "the activity log is closed";
@@ -174,6 +198,13 @@ void ActivityLog::Run() {
     {
       std::lock_guard files(filesMutex_);
       WriteBatch(batch);
+      // On a full disk the journal's own room is given back (a checkpoint), and what failed is
+      // tried once more without it, each file written and flushed on its own: it then needs no
+      // more room than the file itself.
+      std::string reason;
+      bool retry = journalSize_ > 0;
+      for (Item* item : batch)
+        if (!item->ok && retry && (journalSize_ == 0 || Checkpoint(reason))) WriteDirectly(*item);
     }
     std::lock_guard lock(queueMutex_);
     for (Item* item : batch) {  // each waiter goes on once the lock is given back
@@ -201,8 +232,10 @@ ActivityLog::File* ActivityLog::FileFor(const std::string& file, std::string& re
   return &f;
 }
 
-// Appends the batch's lines to their files, then their records to the journal, and flushes
-// the journal once for all. A line that cannot be kept is cut off again, so the next starts clean.
+// Appends the batch's lines to their files and writes the new contents beside theirs, then
+// puts their records in the journal and flushes it once for all; only then do the new
+// contents take their files' places. What cannot be kept is taken off again, so the next
+// line starts clean and a refused content never replaces its file.
 void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
   std::string reason;
   if (!journalClean_ && !Checkpoint(reason)) {
@@ -211,12 +244,18 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
   }
   struct Written {
     Item* item;
-    File* file;
+    File* file;  // appended to; none when replaced
     off_t at;
   };
   std::vector<Written> written;
   std::string records;
   for (Item* item : batch) {
+    if (item->replace) {
+      if (!WriteBeside(item->file, item->line, item->reason)) continue;
+      records += "R 0 " + std::to_string(item->line.size()) + ' ' + item->file + '\n' + item->line;
+      written.push_back({item, nullptr, 0});
+      continue;
+    }
     File* f = FileFor(item->file, item->reason);
     if (!f) continue;
     off_t at = ::lseek(f->fd, 0, SEEK_END);
@@ -228,7 +267,8 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
       (void)::ftruncate(f->fd, at);
       continue;
     }
-    records += std::to_string(at) + ' ' + std::to_string(item->line.size()) + ' ' + item->file + '\n' + item->line;
+    records +=
+        "A " + std::to_string(at) + ' ' + std::to_string(item->line.size()) + ' ' + item->file + '\n' + item->line;
     written.push_back({item, f, at});
   }
   if (written.empty()) return;
@@ -238,21 +278,84 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
     kept = false;
   }
   if (!kept) {
-    // Not confirmed: the lines come off their files again, and the journal is cut back (a
-    // journal that cannot be cut back is emptied by a checkpoint before the next batch).
+    // Not confirmed: the lines come off their files again, the new contents are dropped and
+    // the journal is cut back (a journal that cannot be cut back is emptied by a checkpoint
+    // before the next batch).
     for (auto w = written.rbegin(); w != written.rend(); ++w) {
-      (void)::ftruncate(w->file->fd, w->at);
+      if (w->file)
+        (void)::ftruncate(w->file->fd, w->at);
+      else
+        (void)::unlink(Beside(w->item->file).c_str());
       w->item->reason = reason;
     }
     journalClean_ = ::ftruncate(journal_, static_cast<off_t>(journalSize_)) == 0;
     return;
   }
   journalSize_ += records.size();
+  std::string undone;
   for (Written& w : written) {
-    w.file->dirty = true;
+    if (w.file) {
+      w.file->dirty = true;
+    } else if (::rename(Beside(w.item->file).c_str(), PathOf(w.item->file).c_str()) != 0) {
+      w.item->reason = ErrnoText();
+      (void)::unlink(Beside(w.item->file).c_str());
+      undone += "U 0 0 " + w.item->file + '\n';  // its record must not bring it back
+      continue;
+    } else {
+      replaced_.insert(w.item->file);
+    }
     w.item->ok = true;
   }
+  if (!undone.empty()) {
+    if (WriteAll(journal_, undone, reason) && ::fdatasync(journal_) == 0)
+      journalSize_ += undone.size();
+    else if (!Checkpoint(reason))
+      journalClean_ = false;
+  }
   if (journalSize_ >= journalLimit_) Checkpoint(reason);  // when it fails, the journal is simply kept
+}
+
+void ActivityLog::WriteDirectly(Item& item) {
+  item.reason.clear();
+  if (item.replace) {
+    item.ok = WriteFileDurably(PathOf(item.file), item.line, item.reason);
+    return;
+  }
+  File* f = FileFor(item.file, item.reason);
+  if (!f) return;
+  off_t at = ::lseek(f->fd, 0, SEEK_END);
+  if (at < 0) {
+    item.reason = ErrnoText();
+    return;
+  }
+  item.ok = WriteAll(f->fd, item.line, item.reason);
+  if (item.ok && ::fdatasync(f->fd) != 0) {
+    item.reason = ErrnoText();
+    item.ok = false;
+  }
+  if (!item.ok) (void)::ftruncate(f->fd, at);
+  if (item.ok && f->fresh) SyncFolder(fs::path(PathOf(item.file)).parent_path());
+}
+
+std::string ActivityLog::Beside(const std::string& file) const { return PathOf(file) + ".tmp"; }
+
+// Writes a file's new content beside it (not flushed: the journal keeps it until a checkpoint).
+bool ActivityLog::WriteBeside(const std::string& file, const std::string& content, std::string& reason) {
+  std::string temp = Beside(file);
+  std::error_code ec;
+  fs::create_directories(fs::path(temp).parent_path(), ec);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    reason = ErrnoText();
+    return false;
+  }
+  bool ok = WriteAll(fd, content, reason);
+  if (::close(fd) != 0 && ok) {
+    reason = ErrnoText();
+    ok = false;
+  }
+  if (!ok) (void)::unlink(temp.c_str());
+  return ok;
 }
 
 // Flushes every file with lines in the journal (and the folders of new ones), then empties it.
@@ -265,6 +368,15 @@ bool ActivityLog::Checkpoint(std::string& reason) {
     }
     if (f.fresh) folders.insert(fs::path(PathOf(name)).parent_path());
   }
+  for (const std::string& name : replaced_) {
+    int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) continue;
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (!ok) reason = ErrnoText();
+    if (fd >= 0) ::close(fd);
+    if (!ok) return false;
+    folders.insert(fs::path(PathOf(name)).parent_path());
+  }
   for (const fs::path& dir : folders)
     if (!SyncFolder(dir)) {
       reason = ErrnoText();
@@ -272,6 +384,7 @@ bool ActivityLog::Checkpoint(std::string& reason) {
     }
   if (!folders.empty()) SyncFolder(folder_);  // a trainee's new folder
   for (auto& [name, f] : files_) f.dirty = f.fresh = false;
+  replaced_.clear();
   if (journalSize_ > 0 || !journalClean_) {
     if (::ftruncate(journal_, 0) != 0 || ::fdatasync(journal_) != 0) {
       reason = ErrnoText();
@@ -287,14 +400,16 @@ bool ActivityLog::Checkpoint(std::string& reason) {
 bool ActivityLog::Remove(const std::string& file, std::string& reason) {
   std::lock_guard files(filesMutex_);
   auto it = files_.find(file);
+  // Its records leave the journal first, or a crash would bring them back.
+  bool journaled = (it != files_.end() && it->second.dirty) || replaced_.count(file) || !journalClean_;
+  if (journaled && journal_ >= 0 && !Checkpoint(reason)) return false;
   if (it != files_.end()) {
-    // Its lines leave the journal first, or a crash would bring them back.
-    if ((it->second.dirty || !journalClean_) && journal_ >= 0 && !Checkpoint(reason)) return false;
     ::close(it->second.fd);
     files_.erase(it);
   }
   fs::path path = PathOf(file);
   std::error_code ec;
+  fs::remove(Beside(file), ec);
   bool removed = fs::remove(path, ec);
   if (ec) {
     reason = ec.message();

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ class ActivityLog {
   // Appends one line (with its '\n') to a file, its folder made when needed. True once the line
   // is on the disk; false with the reason when it cannot be kept (nothing of it is left then).
   bool Append(const std::string& file, const std::string& line, std::string& reason);
+  // Replaces a file's whole content (its folder made when needed): true once the new content
+  // is on the disk; false with the reason when it cannot be kept (the file is as it was then).
+  bool Replace(const std::string& file, const std::string& content, std::string& reason);
   // Removes a file for good: lines of it still in the journal cannot come back after a crash.
   // A missing file is no error.
   bool Remove(const std::string& file, std::string& reason);
@@ -46,8 +50,12 @@ class ActivityLog {
     bool fresh = false;  // made since the last checkpoint: its folder is flushed too
   };
 
+  bool Wait(const std::string& file, const std::string& text, bool replace, std::string& reason);
   void Run();
+  std::string Beside(const std::string& file) const;  // where a new content is written first
+  bool WriteBeside(const std::string& file, const std::string& content, std::string& reason);
   void WriteBatch(std::deque<Item*>& batch);
+  void WriteDirectly(Item& item);
   File* FileFor(const std::string& file, std::string& reason);
   bool Checkpoint(std::string& reason);
   bool Recover(std::string& error);
@@ -64,6 +72,7 @@ class ActivityLog {
 
   std::mutex filesMutex_;  // files_ and the journal: held by the writer for a batch, and by Remove
   std::map<std::string, File> files_;
+  std::set<std::string> replaced_;  // replaced since the last checkpoint: flushed by the next
   int journal_ = -1;
   uint64_t journalSize_ = 0;
   bool journalClean_ = true;  // false: a failed batch's record may be left in it

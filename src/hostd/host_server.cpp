@@ -145,6 +145,7 @@ struct Progress {
 };
 
 const char kActivitySuffix[] = ".activity.jsonl";
+const char kStateSuffix[] = ".state.json";
 
 HttpResponse JsonAnswer(const json& j) {
   HttpResponse r;
@@ -574,7 +575,7 @@ struct HostServer::Impl {
   }
 
   std::string StateFile(const std::string& trainee, const std::string& scenario) const {
-    return (fs::path(options.stateDir) / trainee / (scenario + ".state.json")).string();
+    return (fs::path(options.stateDir) / trainee / (scenario + kStateSuffix)).string();
   }
 
   std::unique_ptr<TrainingHost> MakeHost(Booking& b) {
@@ -585,7 +586,14 @@ struct HostServer::Impl {
     t.answerDelayMs = options.answerDelayMs;
     t.env = &b.env;
     t.refuseUnsavedChanges = true;
+    // The booking's state goes through the same writer as the activity, so the saves of all
+    // trainees share its flushes (tests may put a writer of their own in its place).
     t.writeState = options.writeState;
+    if (!t.writeState)
+      t.writeState = [this, file = b.trainee + "/" + b.scenario + kStateSuffix](
+                         const std::string&, const std::string& text, std::string& reason) {
+        return activityLog->Replace(file, text, reason);
+      };
     // A call waiting out its answer delay gives up when the server stops (nothing is
     // changed yet at that point).
     t.idle = [this] {
@@ -1024,7 +1032,7 @@ struct HostServer::Impl {
     auto removeFiles = [&](const std::string& t, const std::string& s) {
       std::string reason;
       bool removed = activityLog->Remove(ActivityFile(t, s), reason);
-      return ResetTrainingState(StateFile(t, s)) && removed;
+      return activityLog->Remove(t + "/" + s + kStateSuffix, reason) && removed;
     };
     // The bookings only kept on disk are reset with the server's lock held, so none of them is
     // loaded meanwhile; a booking in use is reset under its own lock, between its calls, so a
@@ -1045,7 +1053,7 @@ struct HostServer::Impl {
         for (const auto& f : fs::directory_iterator(dir.path(), ec)) {
           std::string name = f.path().filename().string();
           std::string s;
-          for (const char* suffix : {".state.json", kActivitySuffix})
+          for (const char* suffix : {kStateSuffix, kActivitySuffix})
             if (name.size() > std::strlen(suffix) && EndsWith(name, suffix))
               s = name.substr(0, name.size() - std::strlen(suffix));
           std::string t = dir.path().filename().string();
