@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -41,6 +42,32 @@ bool SyncFolder(const fs::path& dir) {
   bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+// Writes a file's whole content over the old one, flushed or not. Not safe on its own: only
+// while the journal still holds the content, which puts it back after a crash. It needs no
+// more room than the new content, which matters on a full disk.
+bool Overwrite(const fs::path& path, const std::string& content, bool flush, std::string& reason) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, content, reason);
+  if (ok && flush && ::fdatasync(fd) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+bool Rewrite(const fs::path& path, const std::string& content, std::string& reason) {
+  return Overwrite(path, content, true, reason);
+}
+bool WriteUnflushed(const fs::path& path, const std::string& content, std::string& reason) {
+  return Overwrite(path, content, false, reason);
 }
 
 // A journal's file name: relative, below the folder, nothing but plain names.
@@ -84,9 +111,9 @@ bool ActivityLog::Open(std::string& error) {
 }
 
 // The journal holds records "KIND AT LENGTH FILE\n" followed by LENGTH bytes. KIND A: a line
-// appended to FILE at offset AT; R: FILE's whole new content; U: the last R of FILE undone. An
-// appended file's lines are written again from its first record's offset, a replaced file
-// gets its last content; a torn record at the end was never confirmed and is left out.
+// appended to FILE at offset AT; R: FILE's whole new content. An appended file's lines are
+// written again from its first record's offset, a replaced file gets its last content; a torn
+// record at the end was never confirmed and is left out.
 bool ActivityLog::Recover(std::string& error) {
   std::string journalPath = PathOf(JournalName()), text, reason;
   std::error_code ec;
@@ -96,9 +123,8 @@ bool ActivityLog::Recover(std::string& error) {
   }
   struct Pending {
     uint64_t at = 0;
-    std::string lines;                  // appended from at
-    std::vector<std::string> contents;  // replaced, the last one counts
-    bool replaced = false;
+    std::string lines;                   // appended from at
+    std::optional<std::string> content;  // replaced: the last content
   };
   std::map<std::string, Pending> pending;
   std::vector<std::string> order;
@@ -111,7 +137,7 @@ bool ActivityLog::Recover(std::string& error) {
     uint64_t at = 0, length = 0;
     std::string file, rest;
     if (!(head >> kind >> at >> length) || head.get() != ' ' || !std::getline(head, file) || !PlainRelative(file) ||
-        (kind != 'A' && kind != 'R' && kind != 'U') || length > text.size() - end - 1)
+        (kind != 'A' && kind != 'R') || length > text.size() - end - 1)
       break;
     auto [it, added] = pending.try_emplace(file);
     Pending& p = it->second;
@@ -120,9 +146,7 @@ bool ActivityLog::Recover(std::string& error) {
       p.at = at;
     }
     if (kind == 'A') p.lines.append(text, end + 1, length);
-    if (kind == 'R') p.contents.push_back(text.substr(end + 1, length));
-    if (kind == 'U' && !p.contents.empty()) p.contents.pop_back();
-    p.replaced = p.replaced || kind != 'A';
+    if (kind == 'R') p.content = text.substr(end + 1, length);
     pos = end + 1 + length;
   }
   for (const std::string& file : order) {
@@ -130,8 +154,8 @@ bool ActivityLog::Recover(std::string& error) {
     fs::path path = PathOf(file);
     fs::create_directories(path.parent_path(), ec);
     bool ok = true;
-    if (p.replaced) {
-      if (!p.contents.empty()) ok = WriteFileDurably(path.string(), p.contents.back(), reason);
+    if (p.content) {
+      ok = Rewrite(path, *p.content, reason);
     } else {
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
       ok = fd >= 0;
@@ -232,10 +256,9 @@ ActivityLog::File* ActivityLog::FileFor(const std::string& file, std::string& re
   return &f;
 }
 
-// Appends the batch's lines to their files and writes the new contents beside theirs, then
-// puts their records in the journal and flushes it once for all; only then do the new
-// contents take their files' places. What cannot be kept is taken off again, so the next
-// line starts clean and a refused content never replaces its file.
+// Appends the batch's lines to their files, then puts the lines and the new contents in the
+// journal and flushes it once for all. A new content reaches its own file at the next
+// checkpoint. What cannot be kept is taken off again, so the next line starts clean.
 void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
   std::string reason;
   if (!journalClean_ && !Checkpoint(reason)) {
@@ -251,7 +274,6 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
   std::string records;
   for (Item* item : batch) {
     if (item->replace) {
-      if (!WriteBeside(item->file, item->line, item->reason)) continue;
       records += "R 0 " + std::to_string(item->line.size()) + ' ' + item->file + '\n' + item->line;
       written.push_back({item, nullptr, 0});
       continue;
@@ -278,39 +300,33 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
     kept = false;
   }
   if (!kept) {
-    // Not confirmed: the lines come off their files again, the new contents are dropped and
-    // the journal is cut back (a journal that cannot be cut back is emptied by a checkpoint
-    // before the next batch).
+    // Not confirmed: the lines come off their files again and the journal is cut back (a
+    // journal that cannot be cut back is emptied by a checkpoint before the next batch).
     for (auto w = written.rbegin(); w != written.rend(); ++w) {
-      if (w->file)
-        (void)::ftruncate(w->file->fd, w->at);
-      else
-        (void)::unlink(Beside(w->item->file).c_str());
+      if (w->file) (void)::ftruncate(w->file->fd, w->at);
       w->item->reason = reason;
     }
     journalClean_ = ::ftruncate(journal_, static_cast<off_t>(journalSize_)) == 0;
     return;
   }
   journalSize_ += records.size();
-  std::string undone;
   for (Written& w : written) {
     if (w.file) {
       w.file->dirty = true;
-    } else if (::rename(Beside(w.item->file).c_str(), PathOf(w.item->file).c_str()) != 0) {
-      w.item->reason = ErrnoText();
-      (void)::unlink(Beside(w.item->file).c_str());
-      undone += "U 0 0 " + w.item->file + '\n';  // its record must not bring it back
-      continue;
     } else {
-      replaced_.insert(w.item->file);
+      contents_[w.item->file] = w.item->line;
+      // A file not on the disk yet gets its first content now (flushed at the checkpoint), so
+      // that a full disk later finds its room taken already and a checkpoint needs little more.
+      if (!onDisk_.count(w.item->file)) {
+        std::error_code ec;
+        if (!fs::exists(PathOf(w.item->file), ec)) {
+          std::string ignored;
+          WriteUnflushed(PathOf(w.item->file), w.item->line, ignored);
+        }
+        onDisk_.insert(w.item->file);
+      }
     }
     w.item->ok = true;
-  }
-  if (!undone.empty()) {
-    if (WriteAll(journal_, undone, reason) && ::fdatasync(journal_) == 0)
-      journalSize_ += undone.size();
-    else if (!Checkpoint(reason))
-      journalClean_ = false;
   }
   if (journalSize_ >= journalLimit_) Checkpoint(reason);  // when it fails, the journal is simply kept
 }
@@ -337,28 +353,8 @@ void ActivityLog::WriteDirectly(Item& item) {
   if (item.ok && f->fresh) SyncFolder(fs::path(PathOf(item.file)).parent_path());
 }
 
-std::string ActivityLog::Beside(const std::string& file) const { return PathOf(file) + ".tmp"; }
-
-// Writes a file's new content beside it (not flushed: the journal keeps it until a checkpoint).
-bool ActivityLog::WriteBeside(const std::string& file, const std::string& content, std::string& reason) {
-  std::string temp = Beside(file);
-  std::error_code ec;
-  fs::create_directories(fs::path(temp).parent_path(), ec);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    reason = ErrnoText();
-    return false;
-  }
-  bool ok = WriteAll(fd, content, reason);
-  if (::close(fd) != 0 && ok) {
-    reason = ErrnoText();
-    ok = false;
-  }
-  if (!ok) (void)::unlink(temp.c_str());
-  return ok;
-}
-
-// Flushes every file with lines in the journal (and the folders of new ones), then empties it.
+// Flushes every file with lines in the journal (and the folders of new ones), writes each
+// new content to its file, then empties the journal.
 bool ActivityLog::Checkpoint(std::string& reason) {
   std::set<fs::path> folders;
   for (auto& [name, f] : files_) {
@@ -368,14 +364,9 @@ bool ActivityLog::Checkpoint(std::string& reason) {
     }
     if (f.fresh) folders.insert(fs::path(PathOf(name)).parent_path());
   }
-  for (const std::string& name : replaced_) {
-    int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) continue;
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (!ok) reason = ErrnoText();
-    if (fd >= 0) ::close(fd);
-    if (!ok) return false;
-    folders.insert(fs::path(PathOf(name)).parent_path());
+  for (auto it = contents_.begin(); it != contents_.end(); it = contents_.erase(it)) {
+    if (!Rewrite(PathOf(it->first), it->second, reason)) return false;
+    folders.insert(fs::path(PathOf(it->first)).parent_path());
   }
   for (const fs::path& dir : folders)
     if (!SyncFolder(dir)) {
@@ -384,7 +375,6 @@ bool ActivityLog::Checkpoint(std::string& reason) {
     }
   if (!folders.empty()) SyncFolder(folder_);  // a trainee's new folder
   for (auto& [name, f] : files_) f.dirty = f.fresh = false;
-  replaced_.clear();
   if (journalSize_ > 0 || !journalClean_) {
     if (::ftruncate(journal_, 0) != 0 || ::fdatasync(journal_) != 0) {
       reason = ErrnoText();
@@ -400,8 +390,10 @@ bool ActivityLog::Checkpoint(std::string& reason) {
 bool ActivityLog::Remove(const std::string& file, std::string& reason) {
   std::lock_guard files(filesMutex_);
   auto it = files_.find(file);
-  // Its records leave the journal first, or a crash would bring them back.
-  bool journaled = (it != files_.end() && it->second.dirty) || replaced_.count(file) || !journalClean_;
+  // Its records leave the journal first, or a crash would bring them back; a new content not
+  // yet in the file is dropped.
+  bool journaled = (it != files_.end() && it->second.dirty) || contents_.erase(file) || !journalClean_;
+  onDisk_.erase(file);
   if (journaled && journal_ >= 0 && !Checkpoint(reason)) return false;
   if (it != files_.end()) {
     ::close(it->second.fd);
@@ -409,7 +401,7 @@ bool ActivityLog::Remove(const std::string& file, std::string& reason) {
   }
   fs::path path = PathOf(file);
   std::error_code ec;
-  fs::remove(Beside(file), ec);
+  fs::remove(PathOf(file) + ".tmp", ec);
   bool removed = fs::remove(path, ec);
   if (ec) {
     reason = ec.message();

@@ -52,8 +52,6 @@ class ActivityLog {
 
   bool Wait(const std::string& file, const std::string& text, bool replace, std::string& reason);
   void Run();
-  std::string Beside(const std::string& file) const;  // where a new content is written first
-  bool WriteBeside(const std::string& file, const std::string& content, std::string& reason);
   void WriteBatch(std::deque<Item*>& batch);
   void WriteDirectly(Item& item);
   File* FileFor(const std::string& file, std::string& reason);
@@ -72,7 +70,8 @@ class ActivityLog {
 
   std::mutex filesMutex_;  // files_ and the journal: held by the writer for a batch, and by Remove
   std::map<std::string, File> files_;
-  std::set<std::string> replaced_;  // replaced since the last checkpoint: flushed by the next
+  std::map<std::string, std::string> contents_;  // new contents in the journal, not yet in their files
+  std::set<std::string> onDisk_;                 // replaced files known to be on the disk
   int journal_ = -1;
   uint64_t journalSize_ = 0;
   bool journalClean_ = true;  // false: a failed batch's record may be left in it

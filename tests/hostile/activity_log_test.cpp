@@ -1,7 +1,7 @@
-// The trainees' activity files as the classroom server's one writer keeps them: every line of
-// every trainee once and in its trainee's order, whatever the number of threads; a write
-// that fails is told to its caller and leaves nothing behind; a crash's journal is put back
-// into the files; a reset file never comes back.
+// The trainees' activity files and bookings as the classroom server's one writer keeps them:
+// every line of every trainee once and in its trainee's order, whatever the number of threads;
+// a write that fails is told to its caller and leaves nothing behind; after a crash the
+// journal puts back what was confirmed; a reset file never comes back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +148,46 @@ TEST_F(ActivityLogTest, AfterACrashTheJournalPutsConfirmedLinesBack) {
     EXPECT_EQ(Read(copy / "ben/default.activity.jsonl"), Line("ben", 0));
     fs::remove_all(copy);
   }
+}
+
+// A booking's state is replaced whole: the file holds the last confirmed content, after a
+// crash that lost or tore the file too.
+TEST_F(ActivityLogTest, AReplacedFileHoldsItsLastConfirmedContent) {
+  ActivityLog log((dir / "state").string());
+  std::string error, reason;
+  ASSERT_TRUE(log.Open(error)) << error;
+  const std::string file = "anna/default.state.json";
+  ASSERT_TRUE(log.Replace(file, "{\"v\": 1}\n", reason)) << reason;
+  ASSERT_TRUE(log.Replace(file, "{\"v\": 2}\n", reason)) << reason;
+  for (const char* crash : {"lost", "torn"}) {
+    SCOPED_TRACE(crash);
+    fs::path copy = CrashCopy("replace");
+    fs::remove(copy / file);
+    if (std::string(crash) == "torn") {
+      fs::create_directories(copy / "anna");
+      std::ofstream(copy / file) << "{\"v";
+    }
+    ActivityLog again(copy.string());
+    ASSERT_TRUE(again.Open(error)) << error;
+    again.Close();
+    EXPECT_EQ(Read(copy / file), "{\"v\": 2}\n");
+    fs::remove_all(copy);
+  }
+  // Removed (a reset), it does not come back from the journal; closed, the file holds the last.
+  const std::string other = "ben/default.state.json";
+  ASSERT_TRUE(log.Replace(other, "{\"v\": 5}\n", reason)) << reason;
+  ASSERT_TRUE(log.Replace(file, "{\"v\": 4}\n", reason)) << reason;
+  ASSERT_TRUE(log.Remove(file, reason)) << reason;
+  fs::path copy = CrashCopy("replace");
+  ActivityLog again(copy.string());
+  ASSERT_TRUE(again.Open(error)) << error;
+  again.Close();
+  EXPECT_FALSE(fs::exists(copy / file));
+  EXPECT_EQ(Read(copy / other), "{\"v\": 5}\n");
+  fs::remove_all(copy);
+  log.Close();
+  EXPECT_FALSE(fs::exists(dir / "state" / file));
+  EXPECT_EQ(Read(dir / "state" / other), "{\"v\": 5}\n");
 }
 
 // A reset removes a file while lines of it are in the journal and trainees go on writing:
