@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -68,6 +71,28 @@ bool Rewrite(const fs::path& path, const std::string& content, std::string& reas
 }
 bool WriteUnflushed(const fs::path& path, const std::string& content, std::string& reason) {
   return Overwrite(path, content, false, reason);
+}
+
+// Runs the flushes on a few threads at once: the disk takes flushes that come together in one
+// go, where one after the other each waits for its own.
+bool RunAtOnce(const std::vector<std::function<bool(std::string&)>>& flushes, std::string& reason) {
+  std::atomic<size_t> next{0};
+  std::mutex failedMutex;
+  bool ok = true;
+  auto work = [&] {
+    std::string why;
+    for (size_t i; (i = next++) < flushes.size();)
+      if (!flushes[i](why)) {
+        std::lock_guard lock(failedMutex);
+        if (ok) reason = why;
+        ok = false;
+      }
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < std::min<size_t>(16, flushes.size()); ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  return ok;
 }
 
 // A journal's file name: relative, below the folder, nothing but plain names.
@@ -322,6 +347,7 @@ void ActivityLog::WriteBatch(std::deque<Item*>& batch) {
         if (!fs::exists(PathOf(w.item->file), ec)) {
           std::string ignored;
           WriteUnflushed(PathOf(w.item->file), w.item->line, ignored);
+          newFolders_.insert(fs::path(PathOf(w.item->file)).parent_path().string());
         }
         onDisk_.insert(w.item->file);
       }
@@ -357,23 +383,35 @@ void ActivityLog::WriteDirectly(Item& item) {
 // new content to its file, then empties the journal.
 bool ActivityLog::Checkpoint(std::string& reason) {
   std::set<fs::path> folders;
+  std::vector<std::function<bool(std::string&)>> flushes;
   for (auto& [name, f] : files_) {
-    if (f.dirty && ::fdatasync(f.fd) != 0) {
-      reason = ErrnoText();
-      return false;
-    }
+    int fd = f.fd;
+    if (f.dirty)
+      flushes.push_back([fd](std::string& why) {
+        if (::fdatasync(fd) == 0) return true;
+        why = ErrnoText();
+        return false;
+      });
     if (f.fresh) folders.insert(fs::path(PathOf(name)).parent_path());
   }
-  for (auto it = contents_.begin(); it != contents_.end(); it = contents_.erase(it)) {
-    if (!Rewrite(PathOf(it->first), it->second, reason)) return false;
-    folders.insert(fs::path(PathOf(it->first)).parent_path());
+  for (const auto& [name, content] : contents_) {
+    fs::path path = PathOf(name);
+    flushes.push_back([path, &content = content](std::string& why) { return Rewrite(path, content, why); });
   }
+  if (!RunAtOnce(flushes, reason)) return false;
+  contents_.clear();
+  // The folders of new files, then the state folder (a trainee's new folder).
+  folders.insert(newFolders_.begin(), newFolders_.end());
+  flushes.clear();
   for (const fs::path& dir : folders)
-    if (!SyncFolder(dir)) {
-      reason = ErrnoText();
+    flushes.push_back([dir](std::string& why) {
+      if (SyncFolder(dir)) return true;
+      why = ErrnoText();
       return false;
-    }
-  if (!folders.empty()) SyncFolder(folder_);  // a trainee's new folder
+    });
+  if (!RunAtOnce(flushes, reason)) return false;
+  if (!folders.empty()) SyncFolder(folder_);
+  newFolders_.clear();
   for (auto& [name, f] : files_) f.dirty = f.fresh = false;
   if (journalSize_ > 0 || !journalClean_) {
     if (::ftruncate(journal_, 0) != 0 || ::fdatasync(journal_) != 0) {

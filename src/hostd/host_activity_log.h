@@ -72,6 +72,7 @@ class ActivityLog {
   std::map<std::string, File> files_;
   std::map<std::string, std::string> contents_;  // new contents in the journal, not yet in their files
   std::set<std::string> onDisk_;                 // replaced files known to be on the disk
+  std::set<std::string> newFolders_;             // of files made since the last checkpoint
   int journal_ = -1;
   uint64_t journalSize_ = 0;
   bool journalClean_ = true;  // false: a failed batch's record may be left in it
