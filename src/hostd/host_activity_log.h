@@ -1,9 +1,11 @@
-// The trainees' activity files, written by one thread for every trainee at once. A line is on
-// the disk before Append returns, yet the lines that come while a flush is under way share the
-// next one: each batch is appended to the files (kept open) and to a journal in the state
-// folder, and only the journal is flushed. The files themselves are flushed now and then (a
-// checkpoint), after which the journal is emptied; after a crash, Open writes the journal's
-// lines into their files again, so a line that was confirmed is never lost.
+// The trainees' activity files and their bookings' state files, written by one thread for
+// every trainee at once. A line or a new content is on the disk before Append or Replace
+// returns, yet whatever comes while a flush is under way shares the next one: each batch's
+// lines are appended to their files (kept open), and the lines and new contents go to a
+// journal in the state folder; only the journal is flushed. The files themselves are flushed
+// (a new content written) now and then, at a checkpoint, after which the journal is emptied;
+// after a crash, Open writes the journal's lines and contents into their files again, so
+// nothing confirmed is lost.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
