@@ -160,7 +160,7 @@ bool ActivityLog::Recover(std::string& error) {
     std::istringstream head(text.substr(pos, end - pos));
     char kind = 0;
     uint64_t at = 0, length = 0;
-    std::string file, rest;
+    std::string file;
     if (!(head >> kind >> at >> length) || head.get() != ' ' || !std::getline(head, file) || !PlainRelative(file) ||
         (kind != 'A' && kind != 'R') || length > text.size() - end - 1)
       break;
