@@ -26,6 +26,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "host/transcript.h"
+#include "hostd/host_activity_log.h"
 #include "hostd/http_front.h"
 #include "training/exercise.h"
 #include "training/scenario.h"
@@ -143,53 +144,8 @@ struct Progress {
   json results = json::array();  // the checks' last verdicts: label, state, reason
 };
 
-// Appends to a file durably: the bytes flushed to the disk before it returns, the folder too
-// when the file is new. A crash may leave a torn last line, which the reader drops.
-bool AppendDurably(const std::string& path, const std::string& text, std::string& reason) {
-  std::error_code ec;
-  bool existed = fs::exists(path, ec);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reason = std::strerror(n < 0 ? errno : ENOSPC);
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fdatasync(fd) != 0) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  ::close(fd);
-  if (!ok) {
-    // What was written in part is cut off again, so the next line starts clean.
-    if (done > 0) {
-      std::error_code sizeEc;
-      auto size = fs::file_size(path, sizeEc);
-      if (!sizeEc && size >= done) fs::resize_file(path, size - done, sizeEc);
-    }
-    return false;
-  }
-  if (!existed) {
-    int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-  }
-  return true;
-}
-
 const char kActivitySuffix[] = ".activity.jsonl";
+const char kStateSuffix[] = ".state.json";
 
 HttpResponse JsonAnswer(const json& j) {
   HttpResponse r;
@@ -243,6 +199,7 @@ struct HostServer::Impl {
   uint64_t activitySeq = 0;
   size_t activityBytes = 0;
   std::map<std::pair<std::string, std::string>, Progress> progress;  // by trainee and scenario
+  std::unique_ptr<ActivityLog> activityLog;                          // the activity files
 
   // The scenarios' exercises by scenario name, read at the start (not changed afterwards).
   std::map<std::string, std::shared_ptr<const ExerciseOf>> exercises;
@@ -618,7 +575,7 @@ struct HostServer::Impl {
   }
 
   std::string StateFile(const std::string& trainee, const std::string& scenario) const {
-    return (fs::path(options.stateDir) / trainee / (scenario + ".state.json")).string();
+    return (fs::path(options.stateDir) / trainee / (scenario + kStateSuffix)).string();
   }
 
   std::unique_ptr<TrainingHost> MakeHost(Booking& b) {
@@ -629,7 +586,14 @@ struct HostServer::Impl {
     t.answerDelayMs = options.answerDelayMs;
     t.env = &b.env;
     t.refuseUnsavedChanges = true;
+    // The booking's state goes through the same writer as the activity, so the saves of all
+    // trainees share its flushes (tests may put a writer of their own in its place).
     t.writeState = options.writeState;
+    if (!t.writeState)
+      t.writeState = [this, file = b.trainee + "/" + b.scenario + kStateSuffix](
+                         const std::string&, const std::string& text, std::string& reason) {
+        return activityLog->Replace(file, text, reason);
+      };
     // A call waiting out its answer delay gives up when the server stops (nothing is
     // changed yet at that point).
     t.idle = [this] {
@@ -682,8 +646,9 @@ struct HostServer::Impl {
       it = now - it->second->lastUse > kSessionIdle ? sessions.erase(it) : std::next(it);
   }
 
-  std::string ActivityFile(const std::string& trainee, const std::string& scenario) const {
-    return (fs::path(options.stateDir) / trainee / (scenario + kActivitySuffix)).string();
+  // The activity file's name in the state folder.
+  static std::string ActivityFile(const std::string& trainee, const std::string& scenario) {
+    return trainee + "/" + scenario + kActivitySuffix;
   }
 
   const ExerciseOf* ExerciseFor(const std::string& scenario) const {
@@ -782,11 +747,10 @@ struct HostServer::Impl {
     TrimActivity();
   }
 
+  // Appends a line to the booking's activity file; it is on the disk when this returns.
   void Append(Booking& b, const json& line) {
     std::string reason;
-    std::error_code ec;
-    fs::create_directories(fs::path(options.stateDir) / b.trainee, ec);
-    if (!AppendDurably(ActivityFile(b.trainee, b.scenario), Dump(line) + "\n", reason))
+    if (!activityLog->Append(ActivityFile(b.trainee, b.scenario), Dump(line) + "\n", reason))
       Log("kelmfare-hostd: cannot keep the activity of " + b.trainee + " on " + b.scenario + ": " + reason);
   }
 
@@ -1066,9 +1030,9 @@ struct HostServer::Impl {
       return (trainee.empty() || t == trainee) && (scenario.empty() || s == scenario);
     };
     auto removeFiles = [&](const std::string& t, const std::string& s) {
-      std::error_code ec;
-      fs::remove(ActivityFile(t, s), ec);
-      return ResetTrainingState(StateFile(t, s)) && !ec;
+      std::string reason;
+      bool removed = activityLog->Remove(ActivityFile(t, s), reason);
+      return activityLog->Remove(t + "/" + s + kStateSuffix, reason) && removed;
     };
     // The bookings only kept on disk are reset with the server's lock held, so none of them is
     // loaded meanwhile; a booking in use is reset under its own lock, between its calls, so a
@@ -1089,7 +1053,7 @@ struct HostServer::Impl {
         for (const auto& f : fs::directory_iterator(dir.path(), ec)) {
           std::string name = f.path().filename().string();
           std::string s;
-          for (const char* suffix : {".state.json", kActivitySuffix})
+          for (const char* suffix : {kStateSuffix, kActivitySuffix})
             if (name.size() > std::strlen(suffix) && EndsWith(name, suffix))
               s = name.substr(0, name.size() - std::strlen(suffix));
           std::string t = dir.path().filename().string();
@@ -1239,6 +1203,8 @@ bool HostServer::Start(std::string& error) {
     if (!m.front->UseTls(o.certFile, o.keyFile, error)) return false;
   }
   if (!m.LoadExercises(error)) return false;
+  m.activityLog = std::make_unique<ActivityLog>(o.stateDir);
+  if (!m.activityLog->Open(error)) return false;
   m.LoadProgress();
   m.LoadPages();
   m.tls = !o.certFile.empty();
@@ -1256,6 +1222,7 @@ bool HostServer::Stop() {
   m.stopping = true;
   bool finished = m.front->Stop(std::chrono::milliseconds(m.options.shutdownGraceMs));
   m.front.reset();
+  if (m.activityLog) m.activityLog->Close();
   return finished;
 }
 

@@ -97,6 +97,25 @@ TEST_F(FullDisk, AChangeThatCannotBeKeptIsRefusedAndUndone) {
   EXPECT_NE(log.find("No space left on device; the call was undone"), std::string::npos) << log;
 }
 
+// An activity file on a full device: the call is still answered (its booking is kept), and
+// the log names the trainee and the reason; the next trainee's activity is kept as before.
+TEST_F(FullDisk, AnActivityLineThatCannotBeKeptIsLogged) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  fs::create_directories(dir / "state" / "anna");
+  fs::create_symlink("/dev/full", dir / "state" / "anna" / "default.activity.jsonl");
+  auto anna = RemoteAt(server->Port(), kAnnaToken);
+  auto ben = RemoteAt(server->Port(), kBenToken);
+  EXPECT_EQ(AddRemark(*anna, "ONE"), "");
+  EXPECT_EQ(AddRemark(*ben, "TWO"), "");
+  EXPECT_EQ(Remarks(*anna), std::vector<std::string>{"ONE"});
+  std::string kept, reason;
+  ASSERT_TRUE(TryReadFileText((dir / "state" / "ben" / "default.activity.jsonl").string(), kept, reason));
+  EXPECT_NE(kept.find("GENERAL REMARK ADDED"), std::string::npos) << kept;
+  std::lock_guard lock(logMutex);
+  EXPECT_NE(log.find("cannot keep the activity of anna on default: No space left on device"), std::string::npos) << log;
+  EXPECT_EQ(log.find("activity of ben"), std::string::npos) << log;
+}
+
 // The trainer resets bookings while trainees write: every reset is answered as it worked.
 TEST_F(FullDisk, ResetsDuringTraineeWritesAnswerAsTheyWorked) {
   std::atomic<bool> done{false};
